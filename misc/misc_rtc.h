@@ -1,0 +1,20 @@
+// The real-time clock device "/dev/rtc0". One process-wide descriptor shared by
+// the misc_rtc_ functions; every read, write and copy first asks the board
+// table whether the board carries an RTC at all.
+#pragma once
+
+#include <ctime>
+
+// Descriptor of the open RTC device, -1 while it is closed.
+extern int g_rtc_fd;
+
+int misc_rtc_open();
+void misc_rtc_close();
+// utc != 0: the RTC keeps UTC. Seconds since the epoch; 0 when the device is
+// closed, the board has no RTC or the driver read fails; -1 when the time
+// cannot be converted.
+time_t misc_rtc_read(int utc);
+void misc_rtc_write(time_t seconds, int utc);
+// Copies the RTC into the system clock: 0 on success (and on a board without
+// RTC), -1 when five reads gave no time or the clock could not be set.
+int misc_rtc_to_sysclock(int utc);
