@@ -1,0 +1,185 @@
+// Access to the real-time clock "/dev/rtc0".
+//
+// The device is opened and closed in one place each, and every other function
+// works on the shared descriptor. Every read, write and copy asks the board
+// table first: a profile may claim an RTC that the board does not carry.
+#include "misc_rtc.h"
+
+#include "base_log.h"
+#include "misc_board.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/rtc.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+static_assert(sizeof(struct rtc_time) == 9 * sizeof(int), "rtc_time is the head of struct tm");
+
+namespace
+{
+
+const char RTC_DEVICE[] = "/dev/rtc0";
+// The copy gives up after this many reads, sleeping after every failed one.
+const int RTC_READ_TRIES = 5;
+const useconds_t RTC_RETRY_SLEEP_US = 10000;
+// The read logs this fixed line number, which log readers key on.
+const int RTC_READ_LOG_LINE = 577;
+
+// Converts a broken-down UTC time: the process zone is swapped for UTC around
+// one mktime and restored exactly as it was, set or unset.
+time_t rtc_mktime_utc(struct tm *tm)
+{
+    const char *old = std::getenv("TZ");
+    const bool had_tz = old != nullptr;
+    const std::string saved = had_tz ? old : "";
+
+    setenv("TZ", "UTC 0", 1);
+    tzset();
+    const time_t t = mktime(tm);
+    if (had_tz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    return t;
+}
+
+// The driver fills or takes exactly the nine leading fields of struct tm.
+void rtc_from_tm(const struct tm &tm, struct rtc_time *rtc)
+{
+    rtc->tm_sec = tm.tm_sec;
+    rtc->tm_min = tm.tm_min;
+    rtc->tm_hour = tm.tm_hour;
+    rtc->tm_mday = tm.tm_mday;
+    rtc->tm_mon = tm.tm_mon;
+    rtc->tm_year = tm.tm_year;
+    rtc->tm_wday = tm.tm_wday;
+    rtc->tm_yday = tm.tm_yday;
+    rtc->tm_isdst = tm.tm_isdst;
+}
+
+void tm_from_rtc(const struct rtc_time &rtc, struct tm *tm)
+{
+    tm->tm_sec = rtc.tm_sec;
+    tm->tm_min = rtc.tm_min;
+    tm->tm_hour = rtc.tm_hour;
+    tm->tm_mday = rtc.tm_mday;
+    tm->tm_mon = rtc.tm_mon;
+    tm->tm_year = rtc.tm_year;
+    tm->tm_wday = rtc.tm_wday;
+    tm->tm_yday = rtc.tm_yday;
+    tm->tm_isdst = rtc.tm_isdst;
+}
+
+} // namespace
+
+// 0 would be a valid descriptor, so "closed" is -1 from the start.
+int g_rtc_fd = -1;
+
+int misc_rtc_open()
+{
+    if (g_rtc_fd >= 0)
+        return 0;
+    g_rtc_fd = open(RTC_DEVICE, O_RDWR);
+    if (g_rtc_fd < 0) {
+        __wrap_printf("misc_rtc_open failed!\n");
+        return -1;
+    }
+    return 0;
+}
+
+void misc_rtc_close()
+{
+    if (g_rtc_fd < 0) {
+        __wrap_printf("warning: rtc closed already!\n");
+        return;
+    }
+    close(g_rtc_fd);
+    g_rtc_fd = -1;
+}
+
+time_t misc_rtc_read(int utc)
+{
+    if (g_rtc_fd < 0)
+        return 0;
+    if (misc_board_support_rtc() == 0) {
+        __wrap_printf("Product does not support rtc.\n");
+        return 0;
+    }
+
+    struct rtc_time rtc;
+    std::memset(&rtc, 0, sizeof rtc);
+    if (ioctl(g_rtc_fd, RTC_RD_TIME, &rtc) < 0) {
+        __wrap_printf("Could not read time from RTC");
+        return 0;
+    }
+
+    struct tm tm;
+    std::memset(&tm, 0, sizeof tm);
+    tm_from_rtc(rtc, &tm);
+    // Let the conversion decide daylight saving by itself.
+    tm.tm_isdst = -1;
+    const time_t t = utc ? rtc_mktime_utc(&tm) : mktime(&tm);
+    __wrap_printf("func:%s line:%d t=%ld.\n", "misc_rtc_read", RTC_READ_LOG_LINE, (long)t);
+    return t;
+}
+
+void misc_rtc_write(time_t seconds, int utc)
+{
+    if (g_rtc_fd < 0) {
+        __wrap_printf("misc_rtc_write (g_rtc_fd < 0)\n");
+        return;
+    }
+    if (misc_board_support_rtc() == 0) {
+        __wrap_printf("Product does not support rtc.\n");
+        return;
+    }
+
+    struct tm tm;
+    std::memset(&tm, 0, sizeof tm);
+    const struct tm *broken = utc ? gmtime_r(&seconds, &tm) : localtime_r(&seconds, &tm);
+    if (broken == nullptr) {
+        // A time the platform cannot break down has no calendar form to send.
+        __wrap_printf("Could not set the RTC time");
+        return;
+    }
+    tm.tm_isdst = 0;
+
+    struct rtc_time rtc;
+    rtc_from_tm(tm, &rtc);
+    if (ioctl(g_rtc_fd, RTC_SET_TIME, &rtc) < 0)
+        __wrap_printf("Could not set the RTC time");
+}
+
+int misc_rtc_to_sysclock(int utc)
+{
+    if (misc_board_support_rtc() == 0) {
+        __wrap_printf("Product does not support rtc.\n");
+        return 0;
+    }
+
+    time_t t = 0;
+    int tries = 0;
+    for (;;) {
+        t = misc_rtc_read(utc);
+        if (t > 0)
+            break;
+        __wrap_printf("misc_rtc_read failed. ret(%d)\n", (int)t);
+        usleep(RTC_RETRY_SLEEP_US);
+        if (++tries == RTC_READ_TRIES)
+            return -1;
+    }
+
+    struct timeval tv;
+    tv.tv_sec = t;
+    tv.tv_usec = 0;
+    if (settimeofday(&tv, nullptr) < 0) {
+        __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%d\n", (int)t);
+        return -1;
+    }
+    return 0;
+}
