@@ -1,0 +1,130 @@
+"""Runs the real do_before_app on a simulated board folder and reads back what
+happened: the log (the program's standard output), the exit status, the events
+the board recorded, and the final system clock and RTC."""
+
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Dict, List, Optional
+
+ENTRY_POINT = "product/exe/do_before_app/do_before_app.cpp"
+MIN_TIME = 1562112000
+
+
+def file_line(text: str) -> str:
+    """One of the entry point's messages, which carry its source path."""
+    return "File(%s) %s" % (ENTRY_POINT, text)
+
+
+@dataclass
+class Board:
+    profile: Optional[str] = None  # text of dvr.xml; None: no file at all
+    rtc: Optional[int] = None  # RTC seconds (UTC); None: no /dev/rtc0
+    rtc_read_fail: Optional[str] = None  # "N" or "all"
+    rtc_set_fail: bool = False
+    clock: int = 1700000000  # the simulated system clock before the run
+    clock_fail: bool = False
+    gpio: Dict[int, Dict[str, bytes]] = field(default_factory=dict)
+    tz: Optional[str] = None  # TZ of the program; None: unset
+
+
+@dataclass
+class Run:
+    status: int
+    log: bytes
+    stderr: bytes
+    events: List[str]
+    clock: int
+    rtc: Optional[int]
+    gpio: Dict[int, Dict[str, bytes]]
+
+    def events_of(self, *kinds: str) -> List[str]:
+        return [e for e in self.events if e.split(" ", 1)[0] in kinds]
+
+
+class Runner:
+    def __init__(self, exe: str, lib: str, emulator: str = ""):
+        self.exe = os.path.abspath(exe)
+        self.lib = os.path.abspath(lib)
+        self.emulator = shlex.split(emulator)
+
+    def _command(self, env: Dict[str, str], unset: List[str]) -> List[str]:
+        if self.emulator:
+            # The guest gets its environment through the emulator, so that the
+            # preload never lands in the emulator process itself.
+            cmd = list(self.emulator)
+            for k, v in env.items():
+                cmd += ["-E", "%s=%s" % (k, v)]
+            for k in unset:
+                cmd += ["-U", k]
+            cmd.append(self.exe)
+        else:
+            cmd = [self.exe]
+        # Belt and braces: the program must never hold the right to set the
+        # real clock, even if the simulated board failed to interpose.
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            cmd = ["setpriv", "--bounding-set=-sys_time", "--"] + cmd
+        return cmd
+
+    def run(self, board: Board) -> Run:
+        with tempfile.TemporaryDirectory(prefix="dba-e2e-") as tmp:
+            root = Path(tmp)
+            sim = root / "board"
+            work = root / "work"
+            sim.mkdir()
+            work.mkdir()
+            if board.profile is not None:
+                (work / "dvr.xml").write_text(board.profile)
+            if board.rtc is not None:
+                (sim / "rtc").mkdir()
+                (sim / "rtc" / "time").write_text("%d\n" % board.rtc)
+                if board.rtc_read_fail is not None:
+                    (sim / "rtc" / "read_fail").write_text(board.rtc_read_fail + "\n")
+                if board.rtc_set_fail:
+                    (sim / "rtc" / "set_fail").write_text("")
+            (sim / "clock").write_text("%d\n" % board.clock)
+            if board.clock_fail:
+                (sim / "clock_fail").write_text("")
+            for line, files in board.gpio.items():
+                d = sim / "gpio" / ("gpio%d" % line)
+                d.mkdir(parents=True)
+                for name, content in files.items():
+                    (d / name).write_bytes(content)
+
+            guest_env = {"LD_PRELOAD": self.lib, "SIMBOARD_DIR": str(sim)}
+            unset = []
+            if board.tz is not None:
+                guest_env["TZ"] = board.tz
+            else:
+                unset.append("TZ")
+            env = {k: v for k, v in os.environ.items() if k not in ("TZ", "LD_PRELOAD")}
+            if not self.emulator:
+                env.update(guest_env)
+            proc = subprocess.run(
+                self._command(guest_env, unset),
+                cwd=work,
+                env=env,
+                stdin=subprocess.DEVNULL,
+                capture_output=True,
+                timeout=60,
+            )
+            events_file = sim / "events"
+            events = events_file.read_text().splitlines() if events_file.exists() else []
+            rtc_file = sim / "rtc" / "time"
+            gpio = {}
+            for line in board.gpio:
+                d = sim / "gpio" / ("gpio%d" % line)
+                gpio[line] = {p.name: p.read_bytes() for p in d.iterdir()}
+            return Run(
+                status=proc.returncode,
+                log=proc.stdout,
+                stderr=proc.stderr,
+                events=events,
+                clock=int((sim / "clock").read_text().split()[0]),
+                rtc=int(rtc_file.read_text().split()[0]) if rtc_file.exists() else None,
+                gpio=gpio,
+            )

@@ -1,0 +1,261 @@
+"""End-to-end start-up scenarios: the real executable on the simulated board.
+
+Each scenario compares the exact bytes of the log, the exit status, the clock
+and RTC events in order, and the final system clock and RTC."""
+
+import argparse
+import sys
+import time
+import unittest
+
+from simboard import MIN_TIME, Board, Runner, file_line
+
+RUNNER = None  # set from the command line
+
+LATER = 1735732800  # 2025-01-01 12:00:00 UTC
+EARLY = 1514764800  # 2018-01-01 00:00:00 UTC
+BEFORE = 1700000000  # the simulated system clock before every run
+
+# The hardware-variant probe on a board whose GPIO lines are not exported.
+NO_GPIO = (
+    b"open gpio4 direction failed!\n"
+    b"open gpio5 direction failed!\n"
+    b"open gpio4 value failed!\n"
+)
+NO_GPIO_EVENTS = [
+    "gpio_open ENOENT /sys/class/gpio/gpio4/direction",
+    "gpio_open ENOENT /sys/class/gpio/gpio5/direction",
+    "gpio_open ENOENT /sys/class/gpio/gpio4/value",
+]
+RTC_LOG = "func:misc_rtc_read line:577 t=%d.\n"
+READ_FAILED = "Could not read time from RTC"
+TRY_FAILED = "misc_rtc_read failed. ret(%d)\n"
+NO_RTC = "Product does not support rtc.\n"
+# 2019-07-03 00:00:00 UTC was a Wednesday, day 183 of the year.
+SET_MIN = "rtc_set ok sec=0 min=0 hour=0 mday=3 mon=6 year=119 wday=3 yday=183 isdst=0"
+CLOCK_EVENTS = ("rtc_open", "rtc_read", "rtc_set", "rtc_close", "settimeofday", "clock_settime", "usleep")
+
+
+def profile(**attrs) -> str:
+    text = " ".join('%s="%s"' % kv for kv in attrs.items())
+    return '<?xml version="1.0" encoding="UTF-8"?>\n<dvr %s/>\n' % text
+
+
+def rtc_read_event(t: int) -> str:
+    return "rtc_read ok " + time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(t))
+
+
+def settime(t: int, outcome: str = "ok") -> str:
+    return "settimeofday %s %d.000000" % (outcome, t)
+
+
+def clock_events(run):
+    # Descriptor numbers are the platform's business.
+    return [e.split(" fd=")[0] for e in run.events_of(*CLOCK_EVENTS)]
+
+
+class StartUp(unittest.TestCase):
+    def check(self, board, log, status, events, clock, rtc):
+        run = RUNNER.run(board)
+        self.assertEqual(run.log, log.encode() if isinstance(log, str) else log)
+        self.assertEqual(run.status, status, run.stderr)
+        self.assertEqual(clock_events(run), events)
+        self.assertEqual(run.clock, clock)
+        self.assertEqual(run.rtc, rtc)
+        return run
+
+    def test_profile_cannot_be_loaded(self):
+        failed = file_line("sc_load_config failed\n")
+        for name, text in [
+            ("no file", None),
+            ("empty file", ""),
+            ("not well-formed", "<dvr support_rtc='1'"),
+            ("no top-level dvr", "<root><dvr support_rtc='1'/></root>"),
+            ("repeated attribute", "<dvr support_rtc='1' support_rtc='0'/>"),
+        ]:
+            with self.subTest(name):
+                run = self.check(Board(profile=text, rtc=LATER), failed, 255, [], BEFORE, LATER)
+                # Nothing of the board was touched, the GPIO lines included.
+                self.assertEqual(run.events, [])
+
+    def test_no_rtc_in_profile_sets_the_minimum_even_over_a_later_clock(self):
+        board = Board(profile=profile(support_rtc="0"), rtc=LATER, clock=LATER)
+        run = self.check(board, NO_GPIO, 0, [settime(MIN_TIME)], MIN_TIME, LATER)
+        self.assertEqual(run.events, NO_GPIO_EVENTS + [settime(MIN_TIME)])
+
+    def test_rtc_device_missing_leaves_the_clock(self):
+        log = NO_GPIO + b"misc_rtc_open failed!\n" + file_line("misc_rtc_open() failed.\n").encode()
+        self.check(Board(profile=profile(support_rtc="1")), log, 0, ["rtc_open ENOENT"], BEFORE, None)
+
+    def test_rtc_at_or_after_the_minimum_is_copied(self):
+        for t in (MIN_TIME, LATER):
+            with self.subTest(t=t):
+                log = NO_GPIO + (RTC_LOG % t + RTC_LOG % t).encode()
+                events = ["rtc_open ok", rtc_read_event(t), settime(t), rtc_read_event(t), "rtc_close"]
+                self.check(Board(profile=profile(support_rtc="1"), rtc=t), log, 0, events, t, t)
+
+    def test_rtc_before_the_minimum_sets_both_clocks(self):
+        for t in (MIN_TIME - 1, EARLY):
+            with self.subTest(t=t):
+                log = NO_GPIO + (RTC_LOG % t + RTC_LOG % t + file_line("adjust time..\n")).encode()
+                events = [
+                    "rtc_open ok",
+                    rtc_read_event(t),
+                    settime(t),
+                    rtc_read_event(t),
+                    settime(MIN_TIME),
+                    SET_MIN,
+                    "rtc_close",
+                ]
+                self.check(Board(profile=profile(support_rtc="1"), rtc=t), log, 0, events, MIN_TIME, MIN_TIME)
+
+    def test_every_rtc_read_failing(self):
+        board = Board(profile=profile(support_rtc="1"), rtc=LATER, rtc_read_fail="all")
+        log = (
+            NO_GPIO.decode()
+            + (READ_FAILED + TRY_FAILED % 0) * 5
+            + file_line("misc_rtc_to_sysclock() failed.\n")
+            + READ_FAILED
+            + file_line("adjust time..\n")
+        )
+        events = (
+            ["rtc_open ok"]
+            + ["rtc_read EIO", "usleep 10000"] * 5
+            + ["rtc_read EIO", settime(MIN_TIME), SET_MIN, "rtc_close"]
+        )
+        self.check(board, log, 0, events, MIN_TIME, MIN_TIME)
+
+    def test_first_rtc_read_failing_then_succeeding(self):
+        board = Board(profile=profile(support_rtc="1"), rtc=LATER, rtc_read_fail="1")
+        log = NO_GPIO.decode() + READ_FAILED + TRY_FAILED % 0 + RTC_LOG % LATER + RTC_LOG % LATER
+        events = [
+            "rtc_open ok",
+            "rtc_read EIO",
+            "usleep 10000",
+            rtc_read_event(LATER),
+            settime(LATER),
+            rtc_read_event(LATER),
+            "rtc_close",
+        ]
+        self.check(board, log, 0, events, LATER, LATER)
+
+    def test_rtc_write_failing_keeps_the_rtc(self):
+        board = Board(profile=profile(support_rtc="1"), rtc=EARLY, rtc_set_fail=True)
+        log = (
+            NO_GPIO.decode()
+            + RTC_LOG % EARLY
+            + RTC_LOG % EARLY
+            + file_line("adjust time..\n")
+            + "Could not set the RTC time"
+        )
+        events = [
+            "rtc_open ok",
+            rtc_read_event(EARLY),
+            settime(EARLY),
+            rtc_read_event(EARLY),
+            settime(MIN_TIME),
+            SET_MIN.replace(" ok ", " EIO "),
+            "rtc_close",
+        ]
+        self.check(board, log, 0, events, MIN_TIME, EARLY)
+
+    def test_settimeofday_failing_in_the_copy(self):
+        board = Board(profile=profile(support_rtc="1"), rtc=LATER, clock_fail=True)
+        log = (
+            NO_GPIO.decode()
+            + RTC_LOG % LATER
+            + "misc_rtc_to_sysclock settimeofday() failed,sec:%d\n" % LATER
+            + file_line("misc_rtc_to_sysclock() failed.\n")
+            + RTC_LOG % LATER
+        )
+        events = [
+            "rtc_open ok",
+            rtc_read_event(LATER),
+            settime(LATER, "EPERM"),
+            rtc_read_event(LATER),
+            "rtc_close",
+        ]
+        self.check(board, log, 0, events, BEFORE, LATER)
+
+    def test_local_zone_does_not_shift_the_rtc(self):
+        # The RTC keeps UTC whatever zone the environment names, daylight
+        # saving included (July in a northern zone).
+        t = 1751371200  # 2025-07-01 12:00:00 UTC
+        for tz in ("JST-9", "EST5EDT,M3.2.0,M11.1.0", "GMT-5:30:00"):
+            with self.subTest(tz=tz):
+                board = Board(profile=profile(support_rtc="1"), rtc=t, tz=tz)
+                log = NO_GPIO + (RTC_LOG % t + RTC_LOG % t).encode()
+                events = ["rtc_open ok", rtc_read_event(t), settime(t), rtc_read_event(t), "rtc_close"]
+                self.check(board, log, 0, events, t, t)
+
+    def test_profile_claims_an_rtc_the_board_lacks(self):
+        board = Board(profile=profile(support_rtc="1", board_type="BOARD_K40"), rtc=LATER)
+        log = NO_GPIO.decode() + NO_RTC + NO_RTC + file_line("adjust time..\n") + NO_RTC
+        events = ["rtc_open ok", settime(MIN_TIME), "rtc_close"]
+        self.check(board, log, 0, events, MIN_TIME, LATER)
+
+    def test_board_messages_repeat_on_every_question(self):
+        # An unpaired sensor logs its row's message each time the board is
+        # asked: the copy, its one try, and the second read.
+        board = Board(profile=profile(support_rtc="1", board_type="BOARD_K17", ipc_sensor="3"), rtc=LATER)
+        b = "board:BOARD_K17 not surpport sensor:3.\n"
+        log = NO_GPIO.decode() + b + b + RTC_LOG % LATER + b + RTC_LOG % LATER
+        events = ["rtc_open ok", rtc_read_event(LATER), settime(LATER), rtc_read_event(LATER), "rtc_close"]
+        self.check(board, log, 0, events, LATER, LATER)
+
+
+class Probe(unittest.TestCase):
+    """The hardware-variant probe over GPIO lines 4 and 5, seen from outside."""
+
+    def probe(self, gpio4, gpio5):
+        gpio = {}
+        for line, files in ((4, gpio4), (5, gpio5)):
+            if files is not None:
+                gpio[line] = files
+        board = Board(profile=profile(support_rtc="0"), gpio=gpio)
+        run = RUNNER.run(board)
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertEqual(clock_events(run), [settime(MIN_TIME)])
+        return run
+
+    def test_direction_and_value_cases(self):
+        cases = [
+            # name, gpio4 files, gpio5 files, log, direction files afterwards
+            ("both inputs", {"direction": b"in\n", "value": b"0\n"}, {"direction": b"in\n", "value": b"1\n"},
+             b"", (b"in\n", b"in\n")),
+            ("outputs are made inputs", {"direction": b"out\n", "value": b"1\n"},
+             {"direction": b"out\n", "value": b"0\n"},
+             b"set gpio:4 dir in.\nset gpio:5 dir in.\n", (b"in\n", b"in\n")),
+            ("line 5 missing", {"direction": b"in\n", "value": b"1\n"}, None,
+             b"open gpio5 direction failed!\nopen gpio5 value failed!\n", (b"in\n", None)),
+            ("empty value", {"direction": b"in\n", "value": b""}, {"direction": b"in\n", "value": b"1\n"},
+             b"read gpio4 value failed!\n", (b"in\n", b"in\n")),
+        ]
+        for name, g4, g5, log, dirs in cases:
+            with self.subTest(name):
+                run = self.probe(g4, g5)
+                self.assertEqual(run.log, log)
+                for line, want in zip((4, 5), dirs):
+                    if want is not None:
+                        self.assertEqual(run.gpio[line]["direction"], want)
+
+    def test_only_a_line_not_already_input_is_written(self):
+        run = self.probe({"direction": b"out\n", "value": b"0\n"}, {"direction": b"in\n", "value": b"0\n"})
+        self.assertEqual(
+            run.events_of("gpio_write"), ['gpio_write ok /sys/class/gpio/gpio4/direction "in\\0"']
+        )
+
+
+def main():
+    global RUNNER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--lib", required=True)
+    parser.add_argument("--emulator", default="")
+    args, rest = parser.parse_known_args()
+    RUNNER = Runner(args.exe, args.lib, args.emulator)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
