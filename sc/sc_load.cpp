@@ -1,0 +1,226 @@
+// Reading "dvr.xml" into the profile record.
+#include "sc.h"
+
+#include "base_log.h"
+#include "misc_gpio.h"
+#include "sc_attr_index.h"
+#include "sc_loader.h"
+#include "sc_schema.h"
+
+#include <cstdio>
+#include <cstring>
+
+sc_config_t sc_config;
+int g_sc_config_loaded = 0;
+int g_hw_id = -1;
+
+static_assert(sizeof(int) == sizeof(int32_t), "TinyXML reads integers as int");
+
+namespace
+{
+
+struct sc_sales_channel_name_t {
+    const char *name;
+    int32_t code;
+};
+
+// Matched whole and case-sensitively; any other value, the empty one
+// included, is code 0.
+const sc_sales_channel_name_t SC_SALES_CHANNELS[] = {
+    {"normal", 1},
+    {"vantel", 2},
+    {"smb", 3},
+};
+
+template <typename T> T *sc_field(sc_config_t *config, uint32_t offset)
+{
+    return reinterpret_cast<T *>(reinterpret_cast<char *>(config) + offset);
+}
+
+// The %d conversion of TinyXML itself, so that "12abc", " -3" and "4.7" read
+// the way every other reader of these profiles reads them. A value that does
+// not start with a number leaves the field alone.
+void sc_read_int(const sc_attr_index_t *attrs, const char *name, int32_t *field)
+{
+    const TiXmlAttribute *attr = sc_attr_index_find(attrs, name);
+    int value;
+    if (attr != nullptr && attr->QueryIntValue(&value) == TIXML_SUCCESS) {
+        *field = value;
+    }
+}
+
+// Each reader handles the entry it is given and returns how many entries of
+// the table it used, so that a run of entries can be read as one group.
+typedef size_t (*sc_reader_t)(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t left,
+                              sc_config_t *config);
+
+size_t sc_read_text_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+                        sc_config_t *config)
+{
+    const TiXmlAttribute *attr = sc_attr_index_find(attrs, keys->key);
+    if (attr != nullptr) {
+        sc_copy_text(sc_field<char>(config, keys->offset), keys->size, attr->Value());
+    }
+    return 1;
+}
+
+size_t sc_read_int_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+                       sc_config_t *config)
+{
+    sc_read_int(attrs, keys->key, sc_field<int32_t>(config, keys->offset));
+    return 1;
+}
+
+// Unlike the other integers, written even when the key is absent or unusable
+// (0 then), so board identification never sees a sensor code that this
+// profile did not give. The rule reads both sensors into temporaries and
+// stores them after default_ipc_sensor; storing at once is the same, as that
+// key has a field of its own.
+size_t sc_read_sensor_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+                          sc_config_t *config)
+{
+    int32_t value = 0;
+    sc_read_int(attrs, keys->key, &value);
+    *sc_field<int32_t>(config, keys->offset) = value;
+    return 1;
+}
+
+size_t sc_read_double_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+                          sc_config_t *config)
+{
+    const TiXmlAttribute *attr = sc_attr_index_find(attrs, keys->key);
+    double value;
+    if (attr != nullptr && attr->QueryDoubleValue(&value) == TIXML_SUCCESS) {
+        *sc_field<double>(config, keys->offset) = value;
+    }
+    return 1;
+}
+
+// Channels 0 .. bound - 1, never past the array; the bound was read from the
+// same profile earlier in the walk, and a zero or negative one reads nothing.
+size_t sc_read_ptz_channels(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+                            sc_config_t *config)
+{
+    int32_t *types = sc_field<int32_t>(config, keys->offset);
+    const int32_t channels = static_cast<int32_t>(keys->size / sizeof(int32_t));
+    const int32_t bound = *sc_field<int32_t>(config, keys->aux);
+    for (int32_t i = 0; i < bound && i < channels; ++i) {
+        char name[SC_KEY_NAME_MAX];
+        std::snprintf(name, sizeof(name), keys->key, static_cast<int>(i));
+        sc_read_int(attrs, name, &types[i]);
+    }
+    return 1;
+}
+
+// A run of stream-buffer entries is read set by set: every key of set 0, then
+// every key of set 1.
+size_t sc_read_stream_buffers(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t left,
+                              sc_config_t *config)
+{
+    size_t run = 0;
+    while (run < left && keys[run].kind == SC_KIND_STREAM_BUFFER) {
+        ++run;
+    }
+    for (int set = 0; set < SC_STREAM_BUFFER_SETS; ++set) {
+        for (size_t i = 0; i < run; ++i) {
+            char name[SC_KEY_NAME_MAX];
+            std::snprintf(name, sizeof(name), keys[i].key, set);
+            sc_read_int(attrs, name, &sc_field<int32_t>(config, keys[i].offset)[set]);
+        }
+    }
+    return run;
+}
+
+size_t sc_read_p2pagents_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+                             sc_config_t *config)
+{
+    const TiXmlAttribute *attr = sc_attr_index_find(attrs, keys->key);
+    if (attr != nullptr) {
+        sc_split_p2pagents(attr->Value(), sc_field<sc_p2pagent_t>(config, keys->offset),
+                           sc_field<int32_t>(config, keys->aux));
+    }
+    return 1;
+}
+
+size_t sc_read_sales_channel_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+                                 sc_config_t *config)
+{
+    const TiXmlAttribute *attr = sc_attr_index_find(attrs, keys->key);
+    if (attr == nullptr) {
+        return 1;
+    }
+    int32_t code = 0;
+    for (const sc_sales_channel_name_t &channel : SC_SALES_CHANNELS) {
+        if (std::strcmp(attr->Value(), channel.name) == 0) {
+            code = channel.code;
+            break;
+        }
+    }
+    *sc_field<int32_t>(config, keys->offset) = code;
+    return 1;
+}
+
+// Indexed by sc_kind_t.
+const sc_reader_t SC_READERS[SC_KIND_COUNT] = {
+    sc_read_text_key,     sc_read_int_key,        sc_read_sensor_key,    sc_read_double_key,
+    sc_read_ptz_channels, sc_read_stream_buffers, sc_read_p2pagents_key, sc_read_sales_channel_key,
+};
+
+} // namespace
+
+void sc_copy_text(char *field, size_t width, const char *value)
+{
+    std::memset(field, 0, width);
+    std::memcpy(field, value, strnlen(value, width - 1));
+}
+
+void sc_read_profile(const TiXmlElement *dvr, sc_config_t *config)
+{
+    sc_attr_index_t attrs;
+    sc_attr_index_build(&attrs, dvr);
+    for (size_t i = 0; i < sc_key_count;) {
+        i += SC_READERS[sc_keys[i].kind](&attrs, &sc_keys[i], sc_key_count - i, config);
+    }
+    sc_attr_index_release(&attrs);
+}
+
+void sc_apply_hw_variant(sc_config_t *config, int hw_id)
+{
+    // Variant 1 (GPIO 4 low, GPIO 5 high) is built without the sub-1 GHz radio
+    // and its chime; a profile shared with the other variants must not switch
+    // them on there.
+    if (hw_id != 1) {
+        return;
+    }
+    config->sub1g_type = 0;
+    config->support_sub1g_rxtx = 0;
+    config->support_sub1g_flash = 0;
+    config->support_sub1g_apply = 0;
+    config->support_dingdong = 0;
+}
+
+int sc_load_config()
+{
+    // Once loaded, the record stays as it is for the life of the process.
+    if (g_sc_config_loaded == 1) {
+        return 0;
+    }
+    TiXmlDocument doc("dvr.xml");
+    if (!doc.LoadFile("dvr.xml")) {
+        doc.Clear();
+        return -1;
+    }
+    const TiXmlElement *dvr = doc.FirstChildElement("dvr");
+    if (dvr == nullptr) {
+        doc.Clear();
+        return -1;
+    }
+    g_sc_config_loaded = 1;
+    sc_read_profile(dvr, &sc_config);
+    if (g_hw_id < 0) {
+        g_hw_id = misc_probe_hw_id();
+    }
+    sc_apply_hw_variant(&sc_config, g_hw_id);
+    doc.Clear();
+    return 0;
+}
