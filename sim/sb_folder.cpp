@@ -1,0 +1,126 @@
+#include "sb_folder.h"
+
+#include "sb_real.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+const char BOARD_DIR_VARIABLE[] = "SIMBOARD_DIR";
+const char EVENTS_FILE[] = "/events";
+// State files hold one short value; a longer file is not ours to read whole.
+const size_t READ_CHUNK = 4096;
+
+int real_open(const char *path, int flags, mode_t mode)
+{
+    static const auto fn = SB_REAL(open);
+    return fn(path, flags, mode);
+}
+
+int real_close(int fd)
+{
+    static const auto fn = SB_REAL(close);
+    return fn(fd);
+}
+
+bool write_all(int fd, const std::string &text)
+{
+    static const auto real_write = SB_REAL(write);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = real_write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool sb_board_dir(std::string *dir)
+{
+    const char *value = std::getenv(BOARD_DIR_VARIABLE);
+    if (value == nullptr || value[0] == '\0')
+        return false;
+    *dir = value;
+    return true;
+}
+
+bool sb_file_exists(const std::string &path)
+{
+    const int saved = errno;
+    const bool exists = access(path.c_str(), F_OK) == 0;
+    errno = saved;
+    return exists;
+}
+
+bool sb_read_file(const std::string &path, std::string *content)
+{
+    const int saved = errno;
+    const int fd = real_open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    bool ok = fd >= 0;
+    if (ok) {
+        content->clear();
+        char chunk[READ_CHUNK];
+        for (;;) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            content->append(chunk, (size_t)n);
+        }
+        real_close(fd);
+    }
+    errno = saved;
+    return ok;
+}
+
+bool sb_write_file(const std::string &path, const std::string &content)
+{
+    const int fd = real_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = write_all(fd, content);
+    const int err = errno;
+    real_close(fd);
+    errno = err;
+    return ok;
+}
+
+long long sb_read_number(const std::string &path, long long fallback)
+{
+    std::string text;
+    if (!sb_read_file(path, &text))
+        return fallback;
+    const int saved = errno;
+    char *end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    const bool ok = end != text.c_str() && errno != ERANGE;
+    errno = saved;
+    return ok ? value : fallback;
+}
+
+void sb_event(const std::string &dir, const std::string &line)
+{
+    // The caller's errno is its result: recording must not change it.
+    const int saved = errno;
+    const std::string path = dir + EVENTS_FILE;
+    const int fd = real_open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        write_all(fd, line + "\n");
+        real_close(fd);
+    }
+    errno = saved;
+}
