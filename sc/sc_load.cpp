@@ -51,8 +51,6 @@ void sc_read_int(const sc_attr_index_t *attrs, const char *name, int32_t *field)
 
 // Each reader handles the entry it is given and returns how many entries of
 // the table it used, so that a run of entries can be read as one group.
-typedef size_t (*sc_reader_t)(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t left,
-                              sc_config_t *config);
 
 size_t sc_read_text_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
                         sc_config_t *config)
@@ -160,11 +158,31 @@ size_t sc_read_sales_channel_key(const sc_attr_index_t *attrs, const sc_key_t *k
     return 1;
 }
 
-// Indexed by sc_kind_t.
-const sc_reader_t SC_READERS[SC_KIND_COUNT] = {
-    sc_read_text_key,     sc_read_int_key,        sc_read_sensor_key,    sc_read_double_key,
-    sc_read_ptz_channels, sc_read_stream_buffers, sc_read_p2pagents_key, sc_read_sales_channel_key,
-};
+// A switch rather than a table indexed by kind: -Wswitch then names any kind
+// added to sc_kind_t without a reader.
+size_t sc_read_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t left,
+                   sc_config_t *config)
+{
+    switch (keys->kind) {
+    case SC_KIND_TEXT:
+        return sc_read_text_key(attrs, keys, left, config);
+    case SC_KIND_INT:
+        return sc_read_int_key(attrs, keys, left, config);
+    case SC_KIND_SENSOR:
+        return sc_read_sensor_key(attrs, keys, left, config);
+    case SC_KIND_DOUBLE:
+        return sc_read_double_key(attrs, keys, left, config);
+    case SC_KIND_PTZ_CHANNELS:
+        return sc_read_ptz_channels(attrs, keys, left, config);
+    case SC_KIND_STREAM_BUFFER:
+        return sc_read_stream_buffers(attrs, keys, left, config);
+    case SC_KIND_P2PAGENTS:
+        return sc_read_p2pagents_key(attrs, keys, left, config);
+    case SC_KIND_SALES_CHANNEL:
+        return sc_read_sales_channel_key(attrs, keys, left, config);
+    }
+    return 1;
+}
 
 } // namespace
 
@@ -179,7 +197,7 @@ void sc_read_profile(const TiXmlElement *dvr, sc_config_t *config)
     sc_attr_index_t attrs;
     sc_attr_index_build(&attrs, dvr);
     for (size_t i = 0; i < sc_key_count;) {
-        i += SC_READERS[sc_keys[i].kind](&attrs, &sc_keys[i], sc_key_count - i, config);
+        i += sc_read_key(&attrs, &sc_keys[i], sc_key_count - i, config);
     }
     sc_attr_index_release(&attrs);
 }

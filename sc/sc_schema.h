@@ -17,7 +17,6 @@ enum sc_kind_t : uint8_t {
     SC_KIND_STREAM_BUFFER, // key: format with %d for the set; size: array bytes
     SC_KIND_P2PAGENTS,     // size: table bytes; aux: offset of the count
     SC_KIND_SALES_CHANNEL, //
-    SC_KIND_COUNT
 };
 
 struct sc_key_t {

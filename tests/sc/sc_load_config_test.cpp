@@ -98,7 +98,7 @@ TEST_F(ScLoadConfig, KnownVariantIsNotProbed)
     struct {
         int hw_id;
         int32_t sub1g_type;
-    } cases[] = {{1, 0}, {3, 2}};
+    } cases[] = {{1, 0}, {0, 2}, {3, 2}};
     for (const auto &c : cases) {
         g_sc_config_loaded = 0;
         g_hw_id = c.hw_id;

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -490,6 +492,54 @@ TEST(WholeElement, EveryKeyWithOverlongValues)
     EXPECT_EQ(got.sales_channel, 0);
     EXPECT_EQ(got.p2pagents_count, 1);
     EXPECT_EQ(std::string(got.p2pagents[0].name), value.substr(0, 127));
+}
+
+// Random keys with random values, brackets and separators among them: every
+// read stays inside the record and every text stays terminated.
+TEST(WholeElement, RandomProfilesStayInsideTheRecord)
+{
+    std::vector<std::string> names;
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        for (int i = 0; i < (sc_keys[k].kind == SC_KIND_PTZ_CHANNELS ? 34 : 2); ++i) {
+            char name[SC_KEY_NAME_MAX];
+            std::snprintf(name, sizeof(name), sc_keys[k].key, i);
+            names.push_back(name);
+        }
+    }
+    const char alphabet[] = "0123456789-+ .eE()();;;;xyz\t&<\"";
+    std::mt19937 rng(2019);
+    for (int round = 0; round < 200; ++round) {
+        std::set<std::string> chosen;
+        while (chosen.size() < 60) {
+            chosen.insert(names[rng() % names.size()]);
+        }
+        std::string attrs;
+        for (const std::string &name : chosen) {
+            std::string value;
+            const size_t len = rng() % 4 == 0 ? rng() % 1500 : rng() % 40;
+            for (size_t i = 0; i < len; ++i) {
+                const char ch = alphabet[rng() % (sizeof(alphabet) - 1)];
+                value += ch == '&'   ? "&amp;"
+                         : ch == '<' ? "&lt;"
+                         : ch == '"' ? "&quot;"
+                                     : std::string(1, ch);
+            }
+            attrs += " " + name + "=\"" + value + "\"";
+        }
+        const sc_config_t got = sc_test_read(dvr(attrs));
+        ASSERT_GE(got.p2pagents_count, 0);
+        ASSERT_LE(got.p2pagents_count, SC_P2PAGENTS_MAX);
+        for (size_t k = 0; k < sc_key_count; ++k) {
+            if (sc_keys[k].kind == SC_KIND_TEXT) {
+                const char *text = reinterpret_cast<const char *>(&got) + sc_keys[k].offset;
+                ASSERT_LT(strnlen(text, sc_keys[k].size), sc_keys[k].size) << sc_keys[k].key;
+            }
+        }
+        for (const sc_p2pagent_t &agent : got.p2pagents) {
+            ASSERT_LT(strnlen(agent.name, SC_P2PAGENT_TEXT), size_t{SC_P2PAGENT_TEXT});
+            ASSERT_LT(strnlen(agent.zone, SC_P2PAGENT_TEXT), size_t{SC_P2PAGENT_TEXT});
+        }
+    }
 }
 
 // --- the schema table -----------------------------------------------------
