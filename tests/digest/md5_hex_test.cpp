@@ -35,8 +35,8 @@ void PrintTo(const Encoder &e, std::ostream *os)
 class Md5Encoder : public testing::TestWithParam<Encoder>
 {
   protected:
-    static const size_t GUARD = 16;
-    static const unsigned char FILL = 0xA5;
+    static constexpr size_t GUARD = 16;
+    static constexpr unsigned char FILL = 0xA5;
 
     void SetUp() override { bytes_.fill(FILL); }
 
