@@ -394,6 +394,8 @@ ssize_t gpio_write(int fd, const Tracked &t, const void *buf, size_t count)
         err = EBADF;
     else if (buf == nullptr && count > 0)
         err = EFAULT;
+    else if (count == 0 && t.kind != FdKind::gpio_other)
+        err = 0; // sysfs hands an empty write to no one
     else if (t.kind == FdKind::gpio_direction)
         err = gpio_direction_write(fd, t, buf, count);
     else if (t.kind == FdKind::gpio_value)
