@@ -52,16 +52,11 @@ class Runner:
         self.lib = os.path.abspath(lib)
         self.emulator = shlex.split(emulator)
 
-    def _command(self, env: Dict[str, str], unset: List[str]) -> List[str]:
+    def _command(self, preload: str) -> List[str]:
         if self.emulator:
-            # The guest gets its environment through the emulator, so that the
-            # preload never lands in the emulator process itself.
-            cmd = list(self.emulator)
-            for k, v in env.items():
-                cmd += ["-E", "%s=%s" % (k, v)]
-            for k in unset:
-                cmd += ["-U", k]
-            cmd.append(self.exe)
+            # The emulator hands its own environment on to the program, all
+            # but the preload, which would land in the emulator process itself.
+            cmd = list(self.emulator) + ["-E", "LD_PRELOAD=" + preload, self.exe]
         else:
             cmd = [self.exe]
         # Belt and braces: the program must never hold the right to set the
@@ -95,17 +90,14 @@ class Runner:
                 for name, content in files.items():
                     (d / name).write_bytes(content)
 
-            guest_env = {"LD_PRELOAD": self.lib, "SIMBOARD_DIR": str(sim)}
-            unset = []
-            if board.tz is not None:
-                guest_env["TZ"] = board.tz
-            else:
-                unset.append("TZ")
             env = {k: v for k, v in os.environ.items() if k not in ("TZ", "LD_PRELOAD")}
+            env["SIMBOARD_DIR"] = str(sim)
+            if board.tz is not None:
+                env["TZ"] = board.tz
             if not self.emulator:
-                env.update(guest_env)
+                env["LD_PRELOAD"] = self.lib
             proc = subprocess.run(
-                self._command(guest_env, unset),
+                self._command(self.lib),
                 cwd=work,
                 env=env,
                 stdin=subprocess.DEVNULL,
