@@ -1,0 +1,107 @@
+// Broken-down times to seconds: the zone-free day count against timegm, and
+// the routines that go through the process zone against glibc's own answers.
+#include "glibc_calendar.h"
+#include "tw_calendar.h"
+#include "tw_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+namespace
+{
+
+TEST(ToSecondsUtc, MatchesTimegmOnEveryDayOfThe32BitRange)
+{
+    const int64_t last_day = INT32_MAX / 86400; // 2038-01-19
+    for (int64_t day = 0; day <= last_day; ++day) {
+        struct tm t;
+        // A different time of day on every day. On the last day the later
+        // times pass 03:14:07 and wrap: compared as 32-bit counts both agree.
+        glibc_gmtime(day * 86400 + (day * 7919) % 86400, &t);
+        // Fields the formula must ignore.
+        t.tm_wday = 9;
+        t.tm_yday = -5;
+        t.tm_isdst = 1;
+        ASSERT_EQ(static_cast<int32_t>(tw_time_to_seconds_utc(&t)),
+                  static_cast<int32_t>(glibc_timegm(&t)))
+            << tm_text(t);
+    }
+}
+
+TEST(ToSecondsUtc, WrapsAsA32BitCount)
+{
+    struct Case {
+        struct tm t;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {glibc_utc(1970, 1, 1), 0},
+        {glibc_utc(2038, 1, 19, 3, 14, 7), INT32_MAX},
+        {glibc_utc(2038, 1, 19, 3, 14, 8), INT32_MIN},
+        {glibc_utc(1969, 12, 31, 23, 59, 59), -1},
+        {glibc_utc(2106, 2, 7, 6, 28, 16), 0}, // 2^32 seconds: a full turn
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tw_time_to_seconds_utc(&c.t), c.seconds) << tm_text(c.t);
+}
+
+TEST(ToSecondsUtc, FieldsOutsideTheirRangesCountLinearly)
+{
+    struct Fields {
+        int year, mon, mday, hour, min, sec;
+    };
+    const Fields cases[] = {
+        {124, 2, 0, 0, 0, 0},     // day 0: the last day of February
+        {124, 0, 0, 12, 0, 0},    // day 0 of January: 31 December before it
+        {124, 1, 31, 0, 0, 0},    // 31 February 2024: 2 March
+        {124, 5, 15, 25, 61, 61}, // one past each limit
+        {124, 5, 15, -1, -1, -1}, // one before each
+        {100, 11, 400, 0, 0, 0},  // days carry across the year
+        {70, 0, 1, 0, 0, 86399},  // all in the seconds
+        {124, 1, 29, 23, 59, 60}, // a leap second is the next day's first
+    };
+    for (const Fields &f : cases) {
+        struct tm t = {};
+        t.tm_year = f.year;
+        t.tm_mon = f.mon;
+        t.tm_mday = f.mday;
+        t.tm_hour = f.hour;
+        t.tm_min = f.min;
+        t.tm_sec = f.sec;
+        EXPECT_EQ(tw_time_to_seconds_utc(&t), glibc_timegm(&t)) << tm_text(t);
+    }
+}
+
+TEST(ToSeconds, IsMktimeOfACopyInTheProcessZone)
+{
+    use_zone(US_EASTERN_TZ);
+    struct tm t = {};
+    t.tm_year = 124;
+    t.tm_mon = 5;
+    t.tm_mday = 31; // unnormalised: 1 July
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    const struct tm before = t;
+
+    struct tm copy = t;
+    EXPECT_EQ(tw_time_to_seconds(&t), mktime(&copy));
+    EXPECT_EQ(tw_time_to_seconds(&t), 1719849600); // 16:00 UTC, daylight saving
+    EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0);
+}
+
+TEST(LocalSeconds, AddsTheZoneOffsetInEffectAtThatInstant)
+{
+    use_zone(US_EASTERN_TZ);
+    // Every ~61 hours across two years, both transitions of each included.
+    for (time_t t = 1672531200; t < 1735689600; t += 219613) {
+        struct tm local;
+        localtime_r(&t, &local);
+        ASSERT_EQ(tw_local_seconds(t), t + local.tm_gmtoff) << static_cast<long>(t);
+    }
+    use_zone("GMT-8:00:00");
+    EXPECT_EQ(tw_local_seconds(0), 28800);
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Month lengths, leap years and weekdays of the Gregorian calendar.
+#include "tw_calendar.h"
+
+#include "base_log.h"
+
+namespace
+{
+
+const int32_t SECONDS_PER_DAY = 86400;
+const int FEBRUARY = 2;
+
+// The one list of month lengths; the seconds table below is derived from it.
+constexpr int32_t COMMON_YEAR_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+constexpr std::array<int32_t, 24> month_seconds_table()
+{
+    std::array<int32_t, 24> table = {};
+    for (int m = 0; m < 12; ++m) {
+        const int32_t leap_extra = m + 1 == FEBRUARY ? 1 : 0;
+        table[m] = (COMMON_YEAR_DAYS[m] + leap_extra) * SECONDS_PER_DAY;
+        table[12 + m] = COMMON_YEAR_DAYS[m] * SECONDS_PER_DAY;
+    }
+    return table;
+}
+
+} // namespace
+
+const std::array<int32_t, 24> tw_month_seconds = month_seconds_table();
+
+int tw_is_leap_year(int year)
+{
+    if (year % 100 != 0)
+        return year % 4 == 0 ? 1 : 0;
+    return year % 400 == 0 ? 1 : 0;
+}
+
+int daysofmonth(int year, int month)
+{
+    if (month < 1 || month > 12) {
+        __wrap_printf("fun:%s err argument,y=%d,m=%d.\n", "daysofmonth", year, month);
+        return 0;
+    }
+    const int leap_day = month == FEBRUARY ? tw_is_leap_year(year) : 0;
+    return COMMON_YEAR_DAYS[month - 1] + leap_day;
+}
+
+int tw_day_of_week(int year, int month, int day)
+{
+    // The day of the year; 1 January of year 1 was a Monday, and each year
+    // moves the weekday on by one plus one per leap day before it.
+    int64_t yday = day;
+    if (month >= 1 && month <= 12) {
+        for (int m = 1; m < month; ++m)
+            yday += daysofmonth(year, m);
+    }
+    // 64 bits so that no year overflows; the remainder truncates toward zero
+    // as the int arithmetic it stands for would.
+    const int64_t y = static_cast<int64_t>(year) - 1;
+    return static_cast<int>((y + y / 4 - y / 100 + y / 400 + yday) % 7);
+}
+
+int tw_nth_weekday(int year, int month, int weekday, int n)
+{
+    const int count = daysofmonth(year, month);
+    int matches = 0;
+    int last = 0;
+    for (int d = 1; d <= count; ++d) {
+        if (tw_day_of_week(year, month, d) == weekday) {
+            ++matches;
+            last = d;
+        }
+        // Tested on every day, so n = 0 stops on the 1st unless the 1st
+        // matches; an n past the last occurrence runs out and gives the last.
+        if (matches == n)
+            return d;
+    }
+    return last;
+}
