@@ -3,7 +3,7 @@
 #   scripts/install-deps.sh host     build and test on this PC
 set -euo pipefail
 
-host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev python3 util-linux)
+host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux)
 
 want=()
 for group in "${@:-host}"; do
