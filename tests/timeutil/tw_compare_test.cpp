@@ -126,6 +126,11 @@ TEST(RangeOverlap, EndsCountAndOnlyTheTimeOfDayMatters)
         // reach 23:00-23:30, but meets a range that contains one of its ends.
         {hms(22, 0), hms(2, 0), hms(23, 0), hms(23, 30), 0},
         {hms(22, 0), hms(2, 0), hms(1, 0), hms(3, 0), 1},
+        // Only the begin, or only the end, of a reversed range lies inside
+        // the other one.
+        {hms(8, 0), hms(10, 0), hms(9, 30), hms(7, 0), 1},
+        {hms(9, 30), hms(7, 0), hms(8, 0), hms(10, 0), 1},
+        {hms(8, 0), hms(10, 0), hms(11, 0), hms(9, 0), 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(tw_time_range_overlap(&c.a_begin, &c.a_end, &c.b_begin, &c.b_end), c.overlap)
