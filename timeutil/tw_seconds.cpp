@@ -18,7 +18,8 @@ time_t tw_time_to_seconds(const struct tm *t)
 time_t tw_time_to_seconds_utc(const struct tm *t)
 {
     // The year is taken to start on 1 March, so that the leap day is the
-    // last day of a year and (367 * m) / 12 gives the days before month m.
+    // last day of a year and (367 * m) / 12 steps by exactly each month's
+    // length from March to the next January; EPOCH_DAY absorbs its offset.
     // Unsigned 32-bit throughout, as on the device: the count wraps in 2038.
     uint32_t y = static_cast<uint32_t>(t->tm_year);
     uint32_t m = static_cast<uint32_t>(t->tm_mon);
@@ -31,10 +32,9 @@ time_t tw_time_to_seconds_utc(const struct tm *t)
     }
     const uint32_t days = 365 * y + y / 4 - y / 100 + y / 400 + (367 * m) / 12 +
                           static_cast<uint32_t>(t->tm_mday) - EPOCH_DAY;
-    const uint32_t seconds =
-        ((days * 24 + static_cast<uint32_t>(t->tm_hour)) * 60 + static_cast<uint32_t>(t->tm_min)) *
-            60 +
-        static_cast<uint32_t>(t->tm_sec);
+    const uint32_t hours = days * 24 + static_cast<uint32_t>(t->tm_hour);
+    const uint32_t minutes = hours * 60 + static_cast<uint32_t>(t->tm_min);
+    const uint32_t seconds = minutes * 60 + static_cast<uint32_t>(t->tm_sec);
     return static_cast<int32_t>(seconds);
 }
 
