@@ -1,4 +1,4 @@
-// Local time to UTC by the device's zone description, by calendar arithmetic
+// Local time to UTC by the device's zone record, by calendar arithmetic
 // alone: neither TZ nor the system library's zone is consulted.
 #pragma once
 
