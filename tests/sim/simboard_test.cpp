@@ -13,6 +13,7 @@
 #include <fstream>
 #include <linux/capability.h>
 #include <linux/rtc.h>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
@@ -200,6 +201,11 @@ struct OpenCase {
     const char *event;    // without the descriptor
 };
 
+void PrintTo(const OpenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RtcOpenTest : public Board, public ::testing::WithParamInterface<OpenCase>
 {
 };
@@ -238,6 +244,11 @@ struct OpenVariant {
     const char *name;
     int (*call)(const char *path, int flags);
 };
+
+void PrintTo(const OpenVariant &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // Each variant the headers may pick must reach the board, with any directory
 // descriptor: the board's paths are absolute.
@@ -382,6 +393,11 @@ struct ReadFailCase {
     const char *outcomes; // one letter per read: F fails, o succeeds
 };
 
+void PrintTo(const ReadFailCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ReadFailTest : public Board, public ::testing::WithParamInterface<ReadFailCase>
 {
 };
@@ -472,6 +488,11 @@ struct SetCase {
     Fields fields;
     long long seconds; // the new rtc/time; -1: refused with EINVAL
 };
+
+void PrintTo(const SetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RtcSetTest : public Board, public ::testing::WithParamInterface<SetCase>
 {
@@ -607,6 +628,11 @@ struct SettimeCase {
     int err; // 0: accepted
     const char *event;
 };
+
+void PrintTo(const SettimeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SettimeofdayTest : public Board, public ::testing::WithParamInterface<SettimeCase>
 {
@@ -799,6 +825,11 @@ struct DirectionCase {
     const char *value;  // value file after (it starts as "7\n")
     const char *shown;  // the bytes in the event
 };
+
+void PrintTo(const DirectionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DirectionTest : public Board, public ::testing::WithParamInterface<DirectionCase>
 {
