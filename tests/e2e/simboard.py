@@ -30,6 +30,8 @@ class Board:
     clock_fail: bool = False
     gpio: Dict[int, Dict[str, bytes]] = field(default_factory=dict)
     tz: Optional[str] = None  # TZ of the program; None: unset
+    preload: List[str] = field(default_factory=list)  # more libraries to preload
+    env: Dict[str, str] = field(default_factory=dict)  # more environment
 
 
 @dataclass
@@ -58,7 +60,8 @@ class Runner:
             # but the preload, which would land in the emulator process itself.
             cmd = list(self.emulator) + ["-E", "LD_PRELOAD=" + preload, self.exe]
         else:
-            cmd = [self.exe]
+            # Set by env(1) at the last step, so that only the program gets it.
+            cmd = ["env", "LD_PRELOAD=" + preload, self.exe]
         # Belt and braces: the program must never hold the right to set the
         # real clock, even if the simulated board failed to interpose.
         if os.geteuid() == 0 and shutil.which("setpriv"):
@@ -94,10 +97,10 @@ class Runner:
             env["SIMBOARD_DIR"] = str(sim)
             if board.tz is not None:
                 env["TZ"] = board.tz
-            if not self.emulator:
-                env["LD_PRELOAD"] = self.lib
+            env.update(board.env)
+            preload = ":".join([self.lib] + [os.path.abspath(p) for p in board.preload])
             proc = subprocess.run(
-                self._command(self.lib),
+                self._command(preload),
                 cwd=work,
                 env=env,
                 stdin=subprocess.DEVNULL,
