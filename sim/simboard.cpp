@@ -749,6 +749,42 @@ SB_EXPORT int __clock_settime64(clockid_t clock, const struct sb_timespec64 *ts)
                                ts != nullptr ? (long long)ts->tv_nsec : 0);
 }
 
+// The 64-bit struct timex starts, like the plain one, with its modes.
+bool timex64_reads_only(const void *tx)
+{
+    unsigned int modes = 0;
+    if (tx != nullptr)
+        std::memcpy(&modes, tx, sizeof modes);
+    return tx != nullptr && (modes == 0 || modes == ADJ_OFFSET_SS_READ);
+}
+
+SB_EXPORT int ___adjtimex64(void *tx)
+{
+    static const auto real = reinterpret_cast<int (*)(void *)>(sb_real_lookup("___adjtimex64"));
+    if (timex64_reads_only(tx))
+        return real(tx);
+    return refuse_without_board("adjtimex");
+}
+
+SB_EXPORT int __clock_adjtime64(clockid_t clock, void *tx)
+{
+    static const auto real =
+        reinterpret_cast<int (*)(clockid_t, void *)>(sb_real_lookup("__clock_adjtime64"));
+    if (timex64_reads_only(tx))
+        return real(clock, tx);
+    return refuse_without_board("clock_adjtime");
+}
+
+SB_EXPORT int __adjtime64(const struct sb_timeval64 *delta, struct sb_timeval64 *olddelta)
+{
+    static const auto real =
+        reinterpret_cast<int (*)(const struct sb_timeval64 *, struct sb_timeval64 *)>(
+            sb_real_lookup("__adjtime64"));
+    if (delta == nullptr)
+        return real(delta, olddelta);
+    return refuse_without_board("adjtime");
+}
+
 SB_EXPORT int __ioctl_time64(int fd, unsigned long request, ...)
 {
     static const auto real =
