@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Nothing it runs may set the real
-# clock: as root, the whole suite runs without CAP_SYS_TIME.
+# Builds everything and runs every test: on this PC, then the device's 32-bit
+# ARM build under qemu-arm. Nothing it runs may set the real clock: as root,
+# every suite runs without CAP_SYS_TIME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh host
+scripts/install-deps.sh host armhf
 
 jobs=$(nproc)
 drop_clock_right=()
@@ -13,12 +14,14 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 run_suite() {
-    local preset=$1
+    local preset=$1 start=$SECONDS
     echo "== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== $preset: tests"
     "${drop_clock_right[@]}" ctest --preset "$preset" -j "$jobs"
+    echo "== $preset: done in $((SECONDS - start)) s"
 }
 
 run_suite default
+run_suite armhf
