@@ -29,9 +29,11 @@
 #include <mutex>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/timex.h>
 #include <unistd.h>
+#include <utility>
 
 #define SB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -91,6 +93,8 @@ struct Tracked {
     std::string shown;    // the path the program opened
     std::string file;     // the board file behind it (GPIO)
     std::string open_dir; // the board folder at the open
+    dev_t dev = 0;        // identity of the open file, so that a number
+    ino_t ino = 0;        // reused behind the library's back is not taken for it
 };
 
 // One lock for all of the library's state, the events file included, so
@@ -128,6 +132,33 @@ template <typename T> T *unassumed(T *p)
     return p;
 }
 
+// Starts tracking fd as the file t describes.
+void track(int fd, Tracked t)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        t.dev = st.st_dev;
+        t.ino = st.st_ino;
+    }
+    tracked()[fd] = std::move(t);
+}
+
+// The tracked file behind fd, or null. A descriptor closed without passing
+// through this library (a close inside the C library, say) may come back as
+// another file under the same number: that one is not ours.
+const Tracked *lookup(int fd)
+{
+    const auto it = tracked().find(fd);
+    if (it == tracked().end())
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_dev != it->second.dev || st.st_ino != it->second.ino) {
+        tracked().erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
 void forget(int fd)
 {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -163,7 +194,7 @@ template <typename Real> int rtc_open(const std::string &dir, int flags, Real re
         errno = err;
         return -1;
     }
-    tracked()[fd] = Tracked{FdKind::rtc, RTC_DEVICE, std::string(), dir};
+    track(fd, Tracked{FdKind::rtc, RTC_DEVICE, std::string(), dir});
     sb_event(dir, sb_format("rtc_open ok fd=%d", fd));
     return fd;
 }
@@ -286,15 +317,18 @@ int rtc_set(const std::string &dir, const void *arg)
 bool rtc_ioctl(int fd, unsigned long request, void *arg, int *result)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    const auto it = tracked().find(fd);
-    if (it == tracked().end() || it->second.kind != FdKind::rtc)
+    const Tracked *t = lookup(fd);
+    if (t == nullptr || t->kind != FdKind::rtc)
         return false;
-    const std::string dir = board_of(it->second);
+    const std::string dir = board_of(*t);
 
+    // The kernel takes the request as 32 bits: a number that went through a
+    // signed int on its way here still names the same request.
+    const uint32_t req = static_cast<uint32_t>(request);
     int err;
-    if (request == RTC_RD_TIME) {
+    if (req == RTC_RD_TIME) {
         err = rtc_read(dir, arg);
-    } else if (request == RTC_SET_TIME) {
+    } else if (req == RTC_SET_TIME) {
         err = rtc_set(dir, arg);
     } else {
         err = EINVAL;
@@ -346,7 +380,7 @@ int gpio_open(const std::string &dir, const char *path, const char *rest, int fl
         errno = err;
         return -1;
     }
-    tracked()[fd] = Tracked{gpio_kind(file), path, file, dir};
+    track(fd, Tracked{gpio_kind(file), path, file, dir});
     return fd;
 }
 
@@ -644,10 +678,10 @@ SB_EXPORT ssize_t write(int fd, const void *buf, size_t count)
     Tracked t;
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        const auto it = tracked().find(fd);
-        if (it == tracked().end() || it->second.kind == FdKind::rtc)
+        const Tracked *found = lookup(fd);
+        if (found == nullptr || found->kind == FdKind::rtc)
             return real(fd, buf, count);
-        t = it->second;
+        t = *found;
     }
     return gpio_write(fd, t, buf, count);
 }

@@ -603,6 +603,36 @@ TEST_F(RtcTest, CloseUntracksAndOtherDescriptorsPassThrough)
               (std::vector<std::string>{"rtc_open ok " + fd_text(fd), "rtc_close " + fd_text(fd)}));
 }
 
+TEST_F(RtcTest, ReusedNumberIsNotTheRtc)
+{
+    put("rtc/time", "0");
+    const int fd = open(RTC, O_RDWR);
+    ASSERT_GE(fd, 0);
+    // Closed behind the library's back, the number comes back as a plain file.
+    ASSERT_EQ(syscall(SYS_close, fd), 0);
+    const std::string plain = dir_ + "/plain";
+    put("plain", "x");
+    const int again = open(plain.c_str(), O_RDWR);
+    ASSERT_EQ(again, fd);
+    rtc_time r = {};
+    errno = 0;
+    EXPECT_EQ(ioctl(again, RTC_RD_TIME, &r), -1);
+    EXPECT_EQ(errno, ENOTTY);
+    close(again);
+}
+
+TEST_F(RtcTest, RequestWidenedThroughAnIntStillNamesIt)
+{
+    put("rtc/time", "1562112000");
+    const int fd = open(RTC, O_RDWR);
+    const int narrow = static_cast<int>(RTC_RD_TIME);
+    rtc_time r = {};
+    EXPECT_EQ(ioctl(fd, static_cast<unsigned long>(static_cast<long>(narrow)), &r), 0);
+    EXPECT_EQ(r.tm_year, 119);
+    EXPECT_EQ(r.tm_mday, 3);
+    close(fd);
+}
+
 // ---- the system clock ----------------------------------------------------------
 
 using ClockTest = Board;
