@@ -1,0 +1,297 @@
+// sc_dump: loads a device profile with the loader's own code, as a device
+// would, prints the record it gives, and reports on standard error what a
+// device would silently ignore or change.
+#include "misc_gpio.h"
+#include "sc_config.h"
+#include "sc_dump_check.h"
+#include "sc_dump_fields.h"
+#include "sc_dump_print.h"
+#include "sc_dump_scan.h"
+#include "sc_loader.h"
+#include "sc_schema.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tinyxml.h>
+
+namespace
+{
+
+// Exit statuses.
+const int SC_DUMP_CLEAN = 0;      // loaded, nothing to report
+const int SC_DUMP_REPORTED = 1;   // loaded, with reports
+const int SC_DUMP_NOT_LOADED = 2; // or a bad command line
+
+const char SC_DUMP_USAGE[] = "usage: sc_dump [--json] [--show-secrets] [--hw-id N] [FILE]\n";
+
+const char SC_DUMP_HELP[] =
+    "\n"
+    "Loads the device profile FILE (default ./dvr.xml) with the loader a device\n"
+    "runs, and prints the profile record it gives on standard output.\n"
+    "\n"
+    "  --json          print one JSON object instead of name=value lines\n"
+    "  --show-secrets  print default_pwd as it is; otherwise a non-empty one\n"
+    "                  prints as ********\n"
+    "  --hw-id N       take the board for hardware variant N (0 to 3), so the\n"
+    "                  GPIO probe is skipped; without it the probe runs as on a\n"
+    "                  device, and where it fails (a PC has no GPIO lines 4 and\n"
+    "                  5) the file's values stand\n"
+    "  --help          print this text\n"
+    "\n"
+    "Output: every field of the record in reading order. Arrays print element by\n"
+    "element (ptz_chn_type[3]=7, sb_main_count[1]=4, p2pagents[0].name=a), and\n"
+    "board_type_num, p2pagents_count and sales_channel as the numbers they are.\n"
+    "The text field class_ prints under its key name, class.\n"
+    "In name=value lines a text prints as it is where it is valid UTF-8; a\n"
+    "backslash prints as \\\\, and each control byte and each byte outside valid\n"
+    "UTF-8 as \\xHH.\n"
+    "With --json: one object whose members are these fields, under the same\n"
+    "names. Integer and floating fields are JSON numbers (the floating one in\n"
+    "the shortest form that reads back exactly; null for NaN and infinity),\n"
+    "texts JSON strings, arrays JSON arrays, and p2pagents an array of 8 objects\n"
+    "with name and zone. In a string, '\"' and '\\' are escaped, control bytes\n"
+    "are written \\u00XX, and each byte B that is not part of valid UTF-8 is\n"
+    "written \\udcXX, XX being B in hex (80 to ff): a lone low surrogate, which\n"
+    "valid UTF-8 never gives, so every byte can be restored (in Python:\n"
+    "s.encode('utf-8', 'surrogateescape')).\n"
+    "\n"
+    "Standard error carries the loader's own messages, the hardware variant the\n"
+    "dump assumes and what it changes, and one line per thing a device would\n"
+    "silently ignore or change: unknown attributes (with the key most likely\n"
+    "meant), numeric values that do not start with a number or go on after it,\n"
+    "texts that are cut, integers outside 32 bits, p2pagents entries lost, cut\n"
+    "or without ')', PTZ channel and stream-buffer keys that are never read, a\n"
+    "sales_channel that names no channel. A repeated attribute makes the file\n"
+    "unloadable, as on a device.\n"
+    "\n"
+    "Exit status: 0 loaded with nothing to report, 1 loaded with reports,\n"
+    "2 not loaded (or a bad command line).\n";
+
+struct sc_dump_options_t {
+    bool json = false;
+    bool show_secrets = false;
+    int hw_id = -1; // -1: probe
+    const char *file = "dvr.xml";
+};
+
+bool sc_dump_parse_hw_id(const char *text, int *hw_id)
+{
+    if (text == nullptr || text[0] < '0' || text[0] > '3' || text[1] != '\0') {
+        std::fprintf(stderr, "sc_dump: --hw-id takes a variant from 0 to 3\n%s", SC_DUMP_USAGE);
+        return false;
+    }
+    *hw_id = text[0] - '0';
+    return true;
+}
+
+// false when the command line is not understood, or after --help (*exit set).
+bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_status)
+{
+    *exit_status = SC_DUMP_NOT_LOADED;
+    bool file_given = false;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (!options_end && std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (!options_end && std::strcmp(arg, "--help") == 0) {
+            std::fputs(SC_DUMP_USAGE, stdout);
+            std::fputs(SC_DUMP_HELP, stdout);
+            *exit_status = SC_DUMP_CLEAN;
+            return false;
+        } else if (!options_end && std::strcmp(arg, "--json") == 0) {
+            options->json = true;
+        } else if (!options_end && std::strcmp(arg, "--show-secrets") == 0) {
+            options->show_secrets = true;
+        } else if (!options_end && std::strcmp(arg, "--hw-id") == 0) {
+            if (!sc_dump_parse_hw_id(i + 1 < argc ? argv[++i] : nullptr, &options->hw_id)) {
+                return false;
+            }
+        } else if (!options_end && std::strncmp(arg, "--hw-id=", 8) == 0) {
+            if (!sc_dump_parse_hw_id(arg + 8, &options->hw_id)) {
+                return false;
+            }
+        } else if (!options_end && arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "sc_dump: unknown option %s\n%s", arg, SC_DUMP_USAGE);
+            return false;
+        } else if (file_given) {
+            std::fprintf(stderr, "sc_dump: one profile at a time\n%s", SC_DUMP_USAGE);
+            return false;
+        } else {
+            options->file = arg;
+            file_given = true;
+        }
+    }
+    return true;
+}
+
+// The whole file, for the scan that names a repeated attribute.
+bool sc_dump_read_file(const char *path, std::string *data)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
+        data->append(buf, n);
+    }
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+// A dvr element below the top level, which the loader does not take.
+const TiXmlElement *sc_dump_find_nested(const TiXmlNode *node)
+{
+    for (const TiXmlElement *e = node->FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement()) {
+        if (node->Type() != TiXmlNode::TINYXML_DOCUMENT && std::strcmp(e->Value(), "dvr") == 0) {
+            return e;
+        }
+        const TiXmlElement *nested = sc_dump_find_nested(e);
+        if (nested != nullptr) {
+            return nested;
+        }
+    }
+    return nullptr;
+}
+
+// Why LoadFile failed, in one line: TinyXML's own words and place, or the
+// repeated attribute that its "Error parsing Element." stands for.
+void sc_dump_load_error(const TiXmlDocument &doc, const char *file, int open_errno)
+{
+    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
+        std::fprintf(stderr, "sc_dump: %s: cannot load: %s (%s)\n", file, doc.ErrorDesc(),
+                     std::strerror(open_errno));
+        return;
+    }
+    std::string data;
+    sc_dump_repeat_t repeat;
+    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT && sc_dump_read_file(file, &data) &&
+        sc_dump_find_repeat(data.data(), data.size(), &repeat)) {
+        std::fprintf(stderr,
+                     "sc_dump: %s:%d: cannot load: attribute \"%s\" is repeated in <%s> (first on "
+                     "line %d), which TinyXML rejects: %s\n",
+                     file, repeat.line, repeat.attribute.c_str(), repeat.element.c_str(),
+                     repeat.first_line, doc.ErrorDesc());
+        return;
+    }
+    if (doc.ErrorRow() > 0) {
+        std::fprintf(stderr, "sc_dump: %s:%d:%d: cannot load: %s\n", file, doc.ErrorRow(),
+                     doc.ErrorCol(), doc.ErrorDesc());
+    } else {
+        std::fprintf(stderr, "sc_dump: %s: cannot load: %s\n", file, doc.ErrorDesc());
+    }
+}
+
+// Runs the variant as the loader does after its reading, and says on standard
+// error which variant the dump shows and what it changed.
+void sc_dump_apply_variant(sc_config_t *config, int preset)
+{
+    int hw_id = preset;
+    if (hw_id < 0) {
+        hw_id = misc_probe_hw_id();
+        if (hw_id < 0) {
+            std::fprintf(stderr, "sc_dump: hardware variant unknown (the GPIO probe failed): the "
+                                 "file's values stand; --hw-id N shows a board of variant N\n");
+        } else {
+            std::fprintf(stderr, "sc_dump: hardware variant %d, read from GPIO 4 and 5\n", hw_id);
+        }
+    } else {
+        std::fprintf(stderr, "sc_dump: hardware variant %d assumed (--hw-id); no GPIO probe\n",
+                     hw_id);
+    }
+    const sc_config_t read = *config;
+    sc_apply_hw_variant(config, hw_id);
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        const sc_key_t &key = sc_keys[k];
+        const char *before = reinterpret_cast<const char *>(&read) + key.offset;
+        const char *after = reinterpret_cast<const char *>(config) + key.offset;
+        if (std::memcmp(before, after, key.size) == 0) {
+            continue;
+        }
+        if (key.kind == SC_KIND_INT) {
+            int32_t from, to;
+            std::memcpy(&from, before, sizeof(from));
+            std::memcpy(&to, after, sizeof(to));
+            std::fprintf(stderr,
+                         "sc_dump: hardware variant %d sets %s to %" PRId32
+                         " (the file says %" PRId32 ")\n",
+                         hw_id, sc_dump_fields[k].name, to, from);
+        } else {
+            std::fprintf(stderr, "sc_dump: hardware variant %d changes %s\n", hw_id,
+                         sc_dump_fields[k].name);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    sc_dump_options_t options;
+    int status;
+    if (!sc_dump_parse(argc, argv, &options, &status)) {
+        return status;
+    }
+    if (sc_dump_field_count != sc_key_count) {
+        std::fprintf(stderr, "sc_dump: built from a different key list than the loader\n");
+        return SC_DUMP_NOT_LOADED;
+    }
+
+    // As the loader does: the document named after the file, the library's
+    // encoding detection, the first top-level dvr element, a zeroed record.
+    TiXmlDocument doc(options.file);
+    errno = 0;
+    const bool loaded = doc.LoadFile(options.file);
+    const int open_errno = errno;
+    if (!loaded) {
+        sc_dump_load_error(doc, options.file, open_errno);
+        doc.Clear();
+        return SC_DUMP_NOT_LOADED;
+    }
+    const TiXmlElement *dvr = doc.FirstChildElement("dvr");
+    if (dvr == nullptr) {
+        const TiXmlElement *nested = sc_dump_find_nested(&doc);
+        if (nested != nullptr) {
+            std::fprintf(stderr,
+                         "sc_dump: %s:%d: cannot load: no top-level <dvr> element; the one "
+                         "inside <%s> does not count\n",
+                         options.file, nested->Row(), nested->Parent()->Value());
+        } else {
+            std::fprintf(stderr, "sc_dump: %s: cannot load: no top-level <dvr> element\n",
+                         options.file);
+        }
+        doc.Clear();
+        return SC_DUMP_NOT_LOADED;
+    }
+
+    sc_config_t config;
+    std::memset(&config, 0, sizeof(config));
+    sc_read_profile(dvr, &config);
+    const std::vector<sc_dump_report_t> reports = sc_dump_check(dvr, &config, options.show_secrets);
+    sc_dump_apply_variant(&config, options.hw_id);
+
+    const sc_dump_print_options_t print = {options.show_secrets};
+    if (options.json) {
+        sc_dump_print_json(stdout, &config, &print);
+    } else {
+        sc_dump_print_plain(stdout, &config, &print);
+    }
+    std::fflush(stdout);
+    for (const sc_dump_report_t &r : reports) {
+        std::fprintf(stderr, "%s:%d:%d: %s\n", options.file, r.row, r.column, r.text.c_str());
+    }
+    doc.Clear();
+    if (std::ferror(stdout)) {
+        std::fprintf(stderr, "sc_dump: cannot write the dump\n");
+        return SC_DUMP_NOT_LOADED;
+    }
+    return reports.empty() ? SC_DUMP_CLEAN : SC_DUMP_REPORTED;
+}

@@ -1,0 +1,400 @@
+#include "sc_dump_check.h"
+
+#include "sc_dump_fields.h"
+#include "sc_dump_print.h"
+#include "sc_dump_text.h"
+#include "sc_loader.h"
+#include "sc_schema.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace
+{
+
+// Farthest a misspelt name may be from the key it is taken for.
+const size_t SC_DUMP_SUGGEST_DISTANCE = 2;
+
+struct sc_dump_read_t {
+    size_t key; // index in sc_keys[]
+    int index;  // set or channel of a per-index key, else -1
+};
+
+// Every attribute name the loader asks for whatever the profile says (the
+// per-index keys with their fixed indexes), with the entries that read it;
+// board_type has two.
+const std::multimap<std::string, sc_dump_read_t> &sc_dump_fixed_names()
+{
+    static const std::multimap<std::string, sc_dump_read_t> names = [] {
+        std::multimap<std::string, sc_dump_read_t> m;
+        for (size_t k = 0; k < sc_key_count; ++k) {
+            if (sc_keys[k].kind == SC_KIND_PTZ_CHANNELS) {
+                continue; // as many as channel_num says
+            }
+            if (sc_keys[k].kind != SC_KIND_STREAM_BUFFER) {
+                m.emplace(sc_keys[k].key, sc_dump_read_t{k, -1});
+                continue;
+            }
+            for (int set = 0; set < SC_STREAM_BUFFER_SETS; ++set) {
+                char name[SC_KEY_NAME_MAX];
+                std::snprintf(name, sizeof(name), sc_keys[k].key, set);
+                m.emplace(name, sc_dump_read_t{k, set});
+            }
+        }
+        return m;
+    }();
+    return names;
+}
+
+// Every name the loader can ask for, in reading order, PTZ channels included.
+const std::vector<std::string> &sc_dump_all_names()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (size_t k = 0; k < sc_key_count; ++k) {
+            const sc_key_t &key = sc_keys[k];
+            const int copies = key.kind == SC_KIND_PTZ_CHANNELS
+                                   ? static_cast<int>(key.size / sizeof(int32_t))
+                               : key.kind == SC_KIND_STREAM_BUFFER ? SC_STREAM_BUFFER_SETS
+                                                                   : 1;
+            if (copies == 1) {
+                if (std::find(v.begin(), v.end(), key.key) == v.end()) {
+                    v.push_back(key.key);
+                }
+                continue;
+            }
+            for (int i = 0; i < copies; ++i) {
+                char name[SC_KEY_NAME_MAX];
+                std::snprintf(name, sizeof(name), key.key, i);
+                v.push_back(name);
+            }
+        }
+        return v;
+    }();
+    return names;
+}
+
+std::string sc_dump_lower(const std::string &s)
+{
+    std::string out = s;
+    for (char &ch : out) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return out;
+}
+
+// Levenshtein distance, given up once it is certain to exceed limit.
+size_t sc_dump_distance(const std::string &a, const std::string &b, size_t limit)
+{
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) {
+        return limit + 1;
+    }
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        size_t best = row[0];
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+            best = std::min(best, row[j]);
+        }
+        if (best > limit) {
+            return limit + 1;
+        }
+    }
+    return row[b.size()];
+}
+
+struct sc_dump_checker_t {
+    const sc_config_t *config;
+    bool show_secrets;
+    std::vector<sc_dump_report_t> reports;
+    const TiXmlAttribute *attr; // the one being checked
+
+    void report(const std::string &text) { reports.push_back({attr->Row(), attr->Column(), text}); }
+};
+
+std::string sc_dump_quote(const std::string &text)
+{
+    return "\"" + sc_dump_plain_text(text.data(), text.size()) + "\"";
+}
+
+std::string sc_dump_quoted_value(const sc_dump_checker_t *c)
+{
+    return sc_dump_quote(c->attr->Value());
+}
+
+// Whatever follows a number that the conversion stopped at, blank space at
+// the end aside.
+std::string sc_dump_rest(const char *end)
+{
+    std::string rest = end;
+    while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) {
+        rest.pop_back();
+    }
+    return rest;
+}
+
+void sc_dump_check_int(sc_dump_checker_t *c, const char *what)
+{
+    int value;
+    if (c->attr->QueryIntValue(&value) != TIXML_SUCCESS) {
+        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) +
+                  " is not a number: it is ignored");
+        return;
+    }
+    // The same digits as %d takes, without the conversion's wrap-around.
+    errno = 0;
+    char *end;
+    const long long wide = std::strtoll(c->attr->Value(), &end, 10);
+    if (errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX) {
+        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) +
+                  " is outside the 32-bit range: the platform's %d conversion decides what is "
+                  "stored (here " +
+                  std::to_string(value) + ")");
+        return;
+    }
+    const std::string rest = sc_dump_rest(end);
+    if (!rest.empty()) {
+        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
+                  std::to_string(value) + ": " + sc_dump_quote(rest) + " is ignored");
+    }
+}
+
+void sc_dump_check_double(sc_dump_checker_t *c, const char *what)
+{
+    double value;
+    if (c->attr->QueryDoubleValue(&value) != TIXML_SUCCESS) {
+        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) +
+                  " is not a number: it is ignored");
+        return;
+    }
+    char *end;
+    std::strtod(c->attr->Value(), &end);
+    const std::string rest = sc_dump_rest(end);
+    if (!rest.empty()) {
+        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
+                  sc_dump_double(value) + ": " + sc_dump_quote(rest) + " is ignored");
+    }
+}
+
+// A text cut to fit a field of width bytes.
+void sc_dump_check_width(sc_dump_checker_t *c, const std::string &what, const std::string &text,
+                         size_t width, bool secret)
+{
+    if (text.size() < width) {
+        return;
+    }
+    const std::string kept = secret && !c->show_secrets ? std::string(SC_DUMP_MASK)
+                                                        : sc_dump_quote(text.substr(0, width - 1));
+    c->report(what + " is " + std::to_string(text.size()) +
+              " bytes long: the field keeps the first " + std::to_string(width - 1) + ", " + kept);
+}
+
+// The splitter's rules, followed step by step to see what each entry loses.
+void sc_dump_check_p2pagents(sc_dump_checker_t *c, const char *key)
+{
+    const std::string value = c->attr->Value();
+    if (value.empty()) {
+        return;
+    }
+    const std::string quoted_key = std::string("\"") + key + "\"";
+    std::string work = value;
+    if (value.size() >= SC_P2PAGENTS_WORK_SIZE) {
+        work.resize(SC_P2PAGENTS_WORK_SIZE - 1);
+        c->report(quoted_key + " value is " + std::to_string(value.size()) +
+                  " bytes long: only the first " + std::to_string(work.size()) +
+                  " are split into entries, up to " + sc_dump_quote(work.substr(work.size() - 16)));
+    }
+    size_t start = 0;
+    for (int entry = 0; entry < SC_P2PAGENTS_MAX; ++entry) {
+        const size_t semicolon = work.find(';', start);
+        const std::string text = work.substr(start, semicolon - start);
+        const std::string what = std::to_string(entry);
+        const size_t open = text.find('(');
+        std::string name = text.substr(0, open);
+        std::string zone;
+        if (open != std::string::npos) {
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos || close < open) {
+                zone = text.substr(open + 1);
+                c->report(quoted_key + " entry " + what + " " + sc_dump_quote(text) +
+                          " has no ')' after its '(': the zone is all the rest, " +
+                          sc_dump_quote(zone));
+            } else {
+                zone = text.substr(open + 1, close - open - 1);
+                if (close + 1 < text.size()) {
+                    c->report(quoted_key + " entry " + what + " " + sc_dump_quote(text) + ": " +
+                              sc_dump_quote(text.substr(close + 1)) +
+                              " after the last ')' is dropped");
+                }
+            }
+        }
+        sc_dump_check_width(c, quoted_key + " entry " + what + " name", name, SC_P2PAGENT_TEXT,
+                            false);
+        sc_dump_check_width(c, quoted_key + " entry " + what + " zone", zone, SC_P2PAGENT_TEXT,
+                            false);
+        if (semicolon == std::string::npos) {
+            return;
+        }
+        start = semicolon + 1;
+    }
+    const std::string rest = work.substr(start);
+    if (!rest.empty()) {
+        c->report(quoted_key + " has more than " + std::to_string(SC_P2PAGENTS_MAX) +
+                  " entries: the rest is ignored, " + sc_dump_quote(rest));
+    }
+}
+
+void sc_dump_check_read(sc_dump_checker_t *c, const sc_dump_read_t &read)
+{
+    const sc_key_t &key = sc_keys[read.key];
+    const std::string what = std::string("\"") + c->attr->Name() + "\"";
+    switch (key.kind) {
+    case SC_KIND_TEXT:
+        sc_dump_check_width(c, what + " value", c->attr->Value(), key.size,
+                            sc_dump_is_secret(key.key));
+        break;
+    case SC_KIND_INT:
+    case SC_KIND_SENSOR:
+        // The integer reading of a text key, board_type's board number: a
+        // board name without one is the usual case, not a fault.
+        for (size_t k = 0; k < sc_key_count; ++k) {
+            if (sc_keys[k].kind == SC_KIND_TEXT && std::strcmp(sc_keys[k].key, key.key) == 0) {
+                return;
+            }
+        }
+        sc_dump_check_int(c, what.c_str());
+        break;
+    case SC_KIND_STREAM_BUFFER:
+        sc_dump_check_int(c, what.c_str());
+        break;
+    case SC_KIND_DOUBLE:
+        sc_dump_check_double(c, what.c_str());
+        break;
+    case SC_KIND_P2PAGENTS:
+        sc_dump_check_p2pagents(c, key.key);
+        break;
+    case SC_KIND_SALES_CHANNEL:
+        if (c->attr->Value()[0] != '\0' &&
+            *reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(c->config) +
+                                               key.offset) == 0) {
+            c->report(what + " value " + sc_dump_quoted_value(c) +
+                      " names no sales channel: the code is 0");
+        }
+        break;
+    case SC_KIND_PTZ_CHANNELS:
+        break; // never a fixed name
+    }
+}
+
+// A name made by a per-index key's format with some run of digits: the
+// format's entry, with the digits. The loader asks only for the digits that %d
+// writes for the indexes it reads.
+bool sc_dump_match_format(const std::string &name, size_t *key, std::string *digits)
+{
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        if (sc_keys[k].kind != SC_KIND_PTZ_CHANNELS && sc_keys[k].kind != SC_KIND_STREAM_BUFFER) {
+            continue;
+        }
+        const std::string format = sc_keys[k].key;
+        const size_t hole = format.find("%d");
+        const std::string prefix = format.substr(0, hole);
+        const std::string suffix = format.substr(hole + 2);
+        if (name.size() <= prefix.size() + suffix.size() ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        *digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits->find_first_not_of("0123456789") == std::string::npos) {
+            *key = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A PTZ channel key is read when it is the name the loader formats for a
+// channel below both channel_num and the size of the array.
+void sc_dump_check_indexed(sc_dump_checker_t *c, size_t k, const std::string &digits)
+{
+    const sc_key_t &key = sc_keys[k];
+    const std::string what = std::string("\"") + c->attr->Name() + "\"";
+    if (key.kind == SC_KIND_STREAM_BUFFER) {
+        c->report(what + " is not read: stream-buffer keys end in _0 or _1");
+        return;
+    }
+    const int32_t channels = static_cast<int32_t>(key.size / sizeof(int32_t));
+    const int32_t bound =
+        *reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(c->config) + key.aux);
+    const bool canonical = digits.size() == 1 || digits[0] != '0';
+    const long index = digits.size() > 9 ? LONG_MAX : std::strtol(digits.c_str(), nullptr, 10);
+    if (!canonical) {
+        c->report(what + " is not read: channel numbers carry no leading zeros");
+    } else if (index >= channels) {
+        c->report(what + " is not read: there are " + std::to_string(channels) +
+                  " PTZ channel entries, 0 to " + std::to_string(channels - 1));
+    } else if (index >= bound) {
+        c->report(what + " is not read: channel_num is " + std::to_string(bound));
+    } else {
+        sc_dump_check_int(c, what.c_str());
+    }
+}
+
+} // namespace
+
+std::string sc_dump_suggest_key(const char *name)
+{
+    const std::string lower = sc_dump_lower(name);
+    std::string best;
+    size_t best_distance = SC_DUMP_SUGGEST_DISTANCE + 1;
+    for (const std::string &key : sc_dump_all_names()) {
+        const size_t d = sc_dump_distance(lower, sc_dump_lower(key), SC_DUMP_SUGGEST_DISTANCE);
+        if (d < best_distance) {
+            best = key;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+std::vector<sc_dump_report_t> sc_dump_check(const TiXmlElement *dvr, const sc_config_t *config,
+                                            bool show_secrets)
+{
+    sc_dump_checker_t c = {config, show_secrets, {}, nullptr};
+    const auto &fixed = sc_dump_fixed_names();
+    for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next()) {
+        c.attr = a;
+        const auto reads = fixed.equal_range(a->Name());
+        if (reads.first != reads.second) {
+            for (auto it = reads.first; it != reads.second; ++it) {
+                sc_dump_check_read(&c, it->second);
+            }
+            continue;
+        }
+        size_t key;
+        std::string digits;
+        if (sc_dump_match_format(a->Name(), &key, &digits)) {
+            sc_dump_check_indexed(&c, key, digits);
+            continue;
+        }
+        const std::string meant = sc_dump_suggest_key(a->Name());
+        c.report(std::string("unknown attribute \"") + a->Name() + "\" is ignored" +
+                 (meant.empty() ? "" : "; did you mean \"" + meant + "\"?"));
+    }
+    return c.reports;
+}

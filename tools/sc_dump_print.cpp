@@ -1,0 +1,148 @@
+#include "sc_dump_print.h"
+
+#include "sc_dump_fields.h"
+#include "sc_dump_text.h"
+#include "sc_schema.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+template <typename T> const T *sc_dump_field(const sc_config_t *config, uint32_t offset)
+{
+    return reinterpret_cast<const T *>(reinterpret_cast<const char *>(config) + offset);
+}
+
+// The text of a field as it stands, or the mask for a non-empty secret.
+std::string sc_dump_field_text(const sc_key_t &key, const char *field, size_t width,
+                               const sc_dump_print_options_t *options, bool json)
+{
+    const size_t length = strnlen(field, width);
+    if (length > 0 && !options->show_secrets && sc_dump_is_secret(key.key)) {
+        return json ? "\"" SC_DUMP_MASK "\"" : SC_DUMP_MASK;
+    }
+    return json ? sc_dump_json_text(field, length) : sc_dump_plain_text(field, length);
+}
+
+// Each integer array's elements, one after the other.
+void sc_dump_plain_ints(FILE *out, const char *name, const int32_t *values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        std::fprintf(out, "%s[%zu]=%" PRId32 "\n", name, i, values[i]);
+    }
+}
+
+void sc_dump_json_ints(FILE *out, const int32_t *values, size_t count)
+{
+    std::fputc('[', out);
+    for (size_t i = 0; i < count; ++i) {
+        std::fprintf(out, "%s%" PRId32, i == 0 ? "" : ", ", values[i]);
+    }
+    std::fputc(']', out);
+}
+
+} // namespace
+
+void sc_dump_print_plain(FILE *out, const sc_config_t *config,
+                         const sc_dump_print_options_t *options)
+{
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        const sc_key_t &key = sc_keys[k];
+        const char *name = sc_dump_fields[k].name;
+        switch (key.kind) {
+        case SC_KIND_TEXT:
+            std::fprintf(out, "%s=%s\n", name,
+                         sc_dump_field_text(key, sc_dump_field<char>(config, key.offset), key.size,
+                                            options, false)
+                             .c_str());
+            break;
+        case SC_KIND_INT:
+        case SC_KIND_SENSOR:
+        case SC_KIND_SALES_CHANNEL:
+            std::fprintf(out, "%s=%" PRId32 "\n", name,
+                         *sc_dump_field<int32_t>(config, key.offset));
+            break;
+        case SC_KIND_DOUBLE:
+            std::fprintf(out, "%s=%s\n", name,
+                         sc_dump_double(*sc_dump_field<double>(config, key.offset)).c_str());
+            break;
+        case SC_KIND_PTZ_CHANNELS:
+        case SC_KIND_STREAM_BUFFER:
+            sc_dump_plain_ints(out, name, sc_dump_field<int32_t>(config, key.offset),
+                               key.size / sizeof(int32_t));
+            break;
+        case SC_KIND_P2PAGENTS: {
+            const sc_p2pagent_t *agents = sc_dump_field<sc_p2pagent_t>(config, key.offset);
+            for (size_t i = 0; i < key.size / sizeof(sc_p2pagent_t); ++i) {
+                std::fprintf(out, "%s[%zu].name=%s\n", name, i,
+                             sc_dump_plain_text(agents[i].name,
+                                                strnlen(agents[i].name, sizeof(agents[i].name)))
+                                 .c_str());
+                std::fprintf(out, "%s[%zu].zone=%s\n", name, i,
+                             sc_dump_plain_text(agents[i].zone,
+                                                strnlen(agents[i].zone, sizeof(agents[i].zone)))
+                                 .c_str());
+            }
+            std::fprintf(out, "%s=%" PRId32 "\n", sc_dump_fields[k].count_name,
+                         *sc_dump_field<int32_t>(config, key.aux));
+            break;
+        }
+        }
+    }
+}
+
+void sc_dump_print_json(FILE *out, const sc_config_t *config,
+                        const sc_dump_print_options_t *options)
+{
+    std::fputs("{", out);
+    const char *separator = "\n";
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        const sc_key_t &key = sc_keys[k];
+        std::fprintf(out, "%s  \"%s\": ", separator, sc_dump_fields[k].name);
+        separator = ",\n";
+        switch (key.kind) {
+        case SC_KIND_TEXT:
+            std::fputs(sc_dump_field_text(key, sc_dump_field<char>(config, key.offset), key.size,
+                                          options, true)
+                           .c_str(),
+                       out);
+            break;
+        case SC_KIND_INT:
+        case SC_KIND_SENSOR:
+        case SC_KIND_SALES_CHANNEL:
+            std::fprintf(out, "%" PRId32, *sc_dump_field<int32_t>(config, key.offset));
+            break;
+        case SC_KIND_DOUBLE: {
+            // JSON has no NaN or infinity; null says the number is not one.
+            const double value = *sc_dump_field<double>(config, key.offset);
+            std::fputs(std::isfinite(value) ? sc_dump_double(value).c_str() : "null", out);
+            break;
+        }
+        case SC_KIND_PTZ_CHANNELS:
+        case SC_KIND_STREAM_BUFFER:
+            sc_dump_json_ints(out, sc_dump_field<int32_t>(config, key.offset),
+                              key.size / sizeof(int32_t));
+            break;
+        case SC_KIND_P2PAGENTS: {
+            const sc_p2pagent_t *agents = sc_dump_field<sc_p2pagent_t>(config, key.offset);
+            std::fputs("[", out);
+            for (size_t i = 0; i < key.size / sizeof(sc_p2pagent_t); ++i) {
+                std::fprintf(
+                    out, "%s\n    {\"name\": %s, \"zone\": %s}", i == 0 ? "" : ",",
+                    sc_dump_json_text(agents[i].name, strnlen(agents[i].name, SC_P2PAGENT_TEXT))
+                        .c_str(),
+                    sc_dump_json_text(agents[i].zone, strnlen(agents[i].zone, SC_P2PAGENT_TEXT))
+                        .c_str());
+            }
+            std::fprintf(out, "\n  ],\n  \"%s\": %" PRId32, sc_dump_fields[k].count_name,
+                         *sc_dump_field<int32_t>(config, key.aux));
+            break;
+        }
+        }
+    }
+    std::fputs("\n}\n", out);
+}

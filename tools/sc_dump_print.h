@@ -1,0 +1,21 @@
+// The record as sc_dump prints it, field by field in reading order, walking
+// the key table.
+#pragma once
+
+#include "sc_config.h"
+
+#include <cstdio>
+
+struct sc_dump_print_options_t {
+    bool show_secrets; // else a non-empty secret prints as "********"
+};
+
+// One name=value line per field, arrays element by element.
+void sc_dump_print_plain(FILE *out, const sc_config_t *config,
+                         const sc_dump_print_options_t *options);
+// One JSON object, member names the field names.
+void sc_dump_print_json(FILE *out, const sc_config_t *config,
+                        const sc_dump_print_options_t *options);
+
+// What a secret prints as, in the dump and in the reports.
+#define SC_DUMP_MASK "********"
