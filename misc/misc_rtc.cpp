@@ -8,6 +8,7 @@
 #include "base_log.h"
 #include "misc_board.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +18,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-static_assert(sizeof(struct rtc_time) == 9 * sizeof(int), "rtc_time is the head of struct tm");
+// The transfer record is a struct tm: the driver fills or takes exactly its
+// nine leading fields, which struct rtc_time mirrors.
+static_assert(sizeof(struct rtc_time) == 9 * sizeof(int), "rtc_time is nine ints");
+static_assert(offsetof(struct tm, tm_sec) == offsetof(struct rtc_time, tm_sec) &&
+                  offsetof(struct tm, tm_isdst) == offsetof(struct rtc_time, tm_isdst),
+              "rtc_time is the head of struct tm");
 
 namespace
 {
@@ -46,33 +52,6 @@ time_t rtc_mktime_utc(struct tm *tm)
         unsetenv("TZ");
     tzset();
     return t;
-}
-
-// The driver fills or takes exactly the nine leading fields of struct tm.
-void rtc_from_tm(const struct tm &tm, struct rtc_time *rtc)
-{
-    rtc->tm_sec = tm.tm_sec;
-    rtc->tm_min = tm.tm_min;
-    rtc->tm_hour = tm.tm_hour;
-    rtc->tm_mday = tm.tm_mday;
-    rtc->tm_mon = tm.tm_mon;
-    rtc->tm_year = tm.tm_year;
-    rtc->tm_wday = tm.tm_wday;
-    rtc->tm_yday = tm.tm_yday;
-    rtc->tm_isdst = tm.tm_isdst;
-}
-
-void tm_from_rtc(const struct rtc_time &rtc, struct tm *tm)
-{
-    tm->tm_sec = rtc.tm_sec;
-    tm->tm_min = rtc.tm_min;
-    tm->tm_hour = rtc.tm_hour;
-    tm->tm_mday = rtc.tm_mday;
-    tm->tm_mon = rtc.tm_mon;
-    tm->tm_year = rtc.tm_year;
-    tm->tm_wday = rtc.tm_wday;
-    tm->tm_yday = rtc.tm_yday;
-    tm->tm_isdst = rtc.tm_isdst;
 }
 
 } // namespace
@@ -111,16 +90,12 @@ time_t misc_rtc_read(int utc)
         return 0;
     }
 
-    struct rtc_time rtc;
-    std::memset(&rtc, 0, sizeof rtc);
-    if (ioctl(g_rtc_fd, RTC_RD_TIME, &rtc) < 0) {
+    struct tm tm;
+    std::memset(&tm, 0, sizeof tm);
+    if (ioctl(g_rtc_fd, RTC_RD_TIME, &tm) < 0) {
         __wrap_printf("Could not read time from RTC");
         return 0;
     }
-
-    struct tm tm;
-    std::memset(&tm, 0, sizeof tm);
-    tm_from_rtc(rtc, &tm);
     // Let the conversion decide daylight saving by itself.
     tm.tm_isdst = -1;
     const time_t t = utc ? rtc_mktime_utc(&tm) : mktime(&tm);
@@ -148,10 +123,7 @@ void misc_rtc_write(time_t seconds, int utc)
         return;
     }
     tm.tm_isdst = 0;
-
-    struct rtc_time rtc;
-    rtc_from_tm(tm, &rtc);
-    if (ioctl(g_rtc_fd, RTC_SET_TIME, &rtc) < 0)
+    if (ioctl(g_rtc_fd, RTC_SET_TIME, &tm) < 0)
         __wrap_printf("Could not set the RTC time");
 }
 
