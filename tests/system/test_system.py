@@ -1,0 +1,221 @@
+"""Start-up scenarios on an emulated ARM board with a real kernel: the RTC is
+the kernel's PL031 driver behind /dev/rtc0, the clock is the VM's own, the
+GPIO lines are real sysfs files. One VM boot per scenario.
+
+As in the end-to-end tests on the simulated board, each scenario compares the
+exact bytes of the log and the exit status, and what became of the system
+clock and the RTC. The RTC keeps running from the time qemu starts it with,
+so every time is checked inside a window as wide as the boot took. What the
+program did to the RTC comes from the kernel itself: a kprobe on the RTC
+device's open and the RTC core's trace points for each read and set, which
+also give the exact times the program was handed.
+
+GPIO: the program's lines 4 and 5 are the PL061's lines 0 and 1 (numbered
+from the chip's base, which the kernel picks), exported and named gpio4 and
+gpio5 by symlinks on a tmpfs over /sys/class/gpio (see init.sh)."""
+
+import argparse
+import math
+import shutil
+import sys
+import unittest
+from pathlib import Path
+
+import vmboard
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
+from simboard import MIN_TIME, file_line  # noqa: E402
+
+SKIP = 77
+
+LATER = 1735732800  # 2025-01-01 12:00:00 UTC
+EARLY = 1514764800  # 2018-01-01 00:00:00 UTC
+PAST_2038 = 2208988800  # 2040-01-01 00:00:00 UTC, beyond a 32-bit time_t
+BEFORE = 1700000000  # the VM's system clock right before every run
+
+RTC_LOG = "func:misc_rtc_read line:577 t=%d.\n"
+TRY_FAILED = "misc_rtc_read failed. ret(%d)\n"
+NO_RTC = "Product does not support rtc.\n"
+# The probe on a kernel without sysfs GPIO, where the lines do not exist.
+NO_GPIO = "open gpio4 direction failed!\nopen gpio5 direction failed!\nopen gpio4 value failed!\n"
+
+QEMU = None
+ASSETS = None
+PROGRAM = None
+
+
+def profile(**attrs) -> str:
+    text = " ".join('%s="%s"' % kv for kv in attrs.items())
+    return '<?xml version="1.0" encoding="UTF-8"?>\n<dvr %s/>\n' % text
+
+
+class Boot(unittest.TestCase):
+    maxDiff = None
+
+    def boot(self, attrs, rtc, rtc_node=True, gpio_dirs=("in", "in"), tz=""):
+        env = {
+            "CLOCK_BEFORE": str(BEFORE),
+            "PROGRAM_TZ": tz,
+            "RTC_NODE": "keep" if rtc_node else "hidden",
+            "GPIO": "sysfs" if ASSETS.kernel.gpio_sysfs else "none",
+            "GPIO_CHIP": vmboard.GPIO_CHIP,
+            "GPIO_LINES": " ".join(
+                "%d:%d:%s" % (name, line, d) for (name, line), d in zip(vmboard.GPIO_LINES.items(), gpio_dirs)
+            ),
+        }
+        r = vmboard.boot(QEMU, ASSETS, PROGRAM, env, profile(**attrs), rtc)
+        self.result = r
+        self.assertAround(r.clock_before, BEFORE, "system clock before")
+        self.assertEqual(r.stderr, b"", r.console)
+        if ASSETS.kernel.gpio_sysfs:
+            self.assertEqual(r.gpio_dir, {n: "in" for n in vmboard.GPIO_LINES}, r.gpio_map)
+        return r
+
+    def probe_log(self, log: str = "") -> str:
+        """The probe's lines: nothing when both lines read in, as in every
+        scenario but the GPIO one."""
+        return log if ASSETS.kernel.gpio_sysfs else NO_GPIO
+
+    def assertAround(self, value, start, what):
+        # Seconds pass while the VM runs: no later than the whole boot took.
+        top = start + math.ceil(self.result.span) + 1
+        self.assertTrue(
+            value is not None and start <= value <= top,
+            "%s: %s not in [%d, %d]\n%s" % (what, value, start, top, self.result.console),
+        )
+
+    def assertRtc(self, opens, reads, sets):
+        r = self.result
+        self.assertEqual(len(r.events("rtc_open")), opens, r.console)
+        self.assertEqual(len(r.events("rtc_read_time")), reads, r.console)
+        self.assertEqual([e.seconds for e in r.events("rtc_set_time")], sets, r.console)
+        return [e.seconds for e in r.events("rtc_read_time")]
+
+    def assertLog(self, want: str):
+        self.assertEqual(self.result.log, want.encode(), self.result.console)
+        self.assertEqual(self.result.status, 0, self.result.console)
+
+    def test_rtc_later_than_the_minimum_is_copied(self):
+        # The RTC keeps UTC whatever zone the program runs in; January is
+        # summer time in this one, so a daylight-saving slip would show too.
+        self.boot({"support_rtc": "1"}, rtc=LATER, tz="AEST-10AEDT,M10.1.0,M4.1.0/3")
+        reads = self.assertRtc(opens=1, reads=2, sets=[])
+        for t in reads:
+            self.assertAround(t, LATER, "RTC read")
+        self.assertLog(self.probe_log() + RTC_LOG % reads[0] + RTC_LOG % reads[1])
+        self.assertAround(self.result.clock_after, reads[0], "system clock after")
+        self.assertAround(self.result.rtc_after, LATER, "RTC after")
+        # The system clock was set from the RTC with no fraction of a second.
+        self.assertLessEqual(abs(self.result.rtc_after - self.result.clock_after), 2, self.result.console)
+
+    def test_rtc_earlier_than_the_minimum_sets_both_clocks(self):
+        self.boot({"support_rtc": "1"}, rtc=EARLY)
+        reads = self.assertRtc(opens=1, reads=2, sets=[MIN_TIME])
+        for t in reads:
+            self.assertAround(t, EARLY, "RTC read")
+        self.assertLog(
+            self.probe_log() + RTC_LOG % reads[0] + RTC_LOG % reads[1] + file_line("adjust time..\n")
+        )
+        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+        self.assertAround(self.result.rtc_after, MIN_TIME, "RTC after")
+
+    def test_rtc_past_2038_cannot_be_converted(self):
+        # The kernel reads 2040 fine; a 32-bit time_t cannot hold it, so
+        # every conversion gives -1 and both clocks end at the minimum.
+        self.boot({"support_rtc": "1"}, rtc=PAST_2038)
+        reads = self.assertRtc(opens=1, reads=6, sets=[MIN_TIME])
+        for t in reads:
+            self.assertAround(t, PAST_2038, "RTC read")
+        self.assertLog(
+            self.probe_log()
+            + (RTC_LOG % -1 + TRY_FAILED % -1) * 5
+            + file_line("misc_rtc_to_sysclock() failed.\n")
+            + RTC_LOG % -1
+            + file_line("adjust time..\n")
+        )
+        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+        self.assertAround(self.result.rtc_after, MIN_TIME, "RTC after")
+
+    def test_no_rtc_in_profile_sets_the_minimum_without_opening_the_rtc(self):
+        # An RTC far from the minimum: had the program read it, the clock
+        # would show it. The clock before the run is later than the minimum.
+        self.boot({"support_rtc": "0"}, rtc=LATER)
+        self.assertRtc(opens=0, reads=0, sets=[])
+        self.assertLog(self.probe_log())
+        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+        self.assertAround(self.result.rtc_after, LATER, "RTC after")
+
+    def test_rtc_device_missing_leaves_the_clock(self):
+        self.boot({"support_rtc": "1"}, rtc=LATER, rtc_node=False)
+        self.assertRtc(opens=0, reads=0, sets=[])
+        self.assertLog(self.probe_log() + "misc_rtc_open failed!\n" + file_line("misc_rtc_open() failed.\n"))
+        self.assertAround(self.result.clock_after, BEFORE, "system clock after")
+        self.assertAround(self.result.rtc_after, LATER, "RTC after")
+
+    def test_board_without_rtc_never_touches_it(self):
+        self.boot({"support_rtc": "1", "board_type": "BOARD_K40"}, rtc=LATER)
+        # The device is opened, but the board table refuses every read and
+        # the write.
+        self.assertRtc(opens=1, reads=0, sets=[])
+        self.assertLog(self.probe_log() + NO_RTC + NO_RTC + file_line("adjust time..\n") + NO_RTC)
+        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+        self.assertAround(self.result.rtc_after, LATER, "RTC after")
+
+    def test_gpio_output_is_made_input(self):
+        if not ASSETS.kernel.gpio_sysfs:
+            self.skipTest("kernel %s has no sysfs GPIO or PL061 driver" % ASSETS.kernel.version)
+        # Line 4 is an output before the run, line 5 an input; afterwards
+        # both read "in" from the kernel (checked in boot()), and only line
+        # 4 was logged as changed.
+        self.boot({"support_rtc": "0"}, rtc=LATER, gpio_dirs=("out", "in"))
+        self.assertLog("set gpio:4 dir in.\n")
+        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+
+
+def _prerequisites(args):
+    global QEMU, ASSETS, PROGRAM
+    QEMU = args.qemu or shutil.which("qemu-system-arm")
+    if not QEMU:
+        raise vmboard.Unavailable("qemu-system-arm not found (Debian package qemu-system-arm)")
+    for tool, package in (("cpio", "cpio"), ("apt-get", "apt"), ("dpkg-deb", "dpkg")):
+        if not shutil.which(tool):
+            raise vmboard.Unavailable("%s not found (Debian package %s)" % (tool, package))
+    ASSETS = vmboard.assets(Path(args.cache))
+    PROGRAM = vmboard.program_files(Path(args.exe), args.readelf)
+    print(
+        "system: kernel %s (%s), RTC driver %s, GPIO %s"
+        % (
+            ASSETS.kernel.version,
+            ASSETS.kernel.package,
+            "module" if ASSETS.kernel.config.get("RTC_DRV_PL031") == "m" else "built in",
+            "sysfs" if ASSETS.kernel.gpio_sysfs else "not in sysfs: probe lines are expected to fail",
+        ),
+        flush=True,
+    )
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", help="the ARM build of do_before_app")
+    parser.add_argument("--readelf", default="readelf")
+    parser.add_argument("--cache", help="folder for the downloaded packages")
+    parser.add_argument("--qemu", default="", help="qemu-system-arm to use (default: from PATH)")
+    parser.add_argument("--list", action="store_true", help="print the scenario names and end")
+    args, rest = parser.parse_known_args()
+    if args.list:
+        for name in unittest.TestLoader().getTestCaseNames(Boot):
+            print(name)
+        return 0
+    if not args.exe or not args.cache:
+        parser.error("--exe and --cache are needed")
+    try:
+        _prerequisites(args)
+    except vmboard.Unavailable as e:
+        print("SKIPPED: %s" % e, flush=True)
+        return SKIP
+    prog = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
+    return 0 if prog.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,430 @@
+"""Boots the ARM build of do_before_app on an emulated board with a real
+kernel: Debian's ARMv7 kernel on qemu's `virt` machine, whose PL031 RTC the
+kernel serves as /dev/rtc0 and whose PL061 GPIO lines it serves in sysfs.
+
+The VM's clock is its own: whatever the program sets there never reaches the
+PC. Nothing here runs ARM code on the PC itself.
+
+Packages come from apt (`apt-get download`, unpacked with dpkg-deb, never
+installed) into a cache folder; each boot gets an initramfs made on the spot
+from busybox, the program, its libraries, init.sh and the scenario."""
+
+import base64
+import calendar
+import fcntl
+import gzip
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Dict, List, Optional
+
+HERE = Path(__file__).resolve().parent
+
+KERNEL_META = "linux-image-armmp:armhf"
+BUSYBOX = "busybox-static:armhf"
+# Where the armhf libraries of the build machine live (multiarch).
+MULTIARCH_DIRS = ("/usr/lib/arm-linux-gnueabihf", "/lib/arm-linux-gnueabihf")
+# ...and where the VM's loader looks for them.
+VM_SYSTEM_LIBS = "lib/arm-linux-gnueabihf"
+VM_PRODUCT_LIBS = "usr/lib"
+VM_PROGRAM = "usr/bin/do_before_app"
+
+# The virt machine's GPIO controller, and the two of its lines that the
+# program's lines 4 and 5 name. Line 3 is the machine's power button, which
+# the kernel's gpio-keys driver holds.
+GPIO_CHIP = "9030000.pl061"
+GPIO_LINES = {4: 0, 5: 1}
+
+MARK = "@@dba@@ "
+# A boot takes seconds; this bounds a hung kernel or init, not the program.
+BOOT_TIMEOUT = 180
+
+# Kernel features a boot cannot do without: the RTC driver and its character
+# device, the console, the initramfs, and the trace points and kprobes that
+# record what the program did to the RTC.
+REQUIRED_CONFIG = (
+    "RTC_CLASS",
+    "RTC_INTF_DEV",
+    "SERIAL_AMBA_PL011_CONSOLE",
+    "BLK_DEV_INITRD",
+    "RD_GZIP",
+    "DEVTMPFS",
+    "TMPFS",
+    "KPROBE_EVENTS",
+)
+# Drivers that may be built in or modules, by config symbol and module name.
+DRIVERS = {"RTC_DRV_PL031": "rtc-pl031", "GPIO_PL061": "gpio-pl061"}
+
+
+class Unavailable(Exception):
+    """Something the test needs from the machine is missing: the test is
+    skipped, with this as the reason."""
+
+
+def rtc_base_arg(t: int) -> str:
+    return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(t))
+
+
+def _run(cmd: List[str], **kw) -> subprocess.CompletedProcess:
+    return subprocess.run(cmd, capture_output=True, text=True, **kw)
+
+
+# ---------------------------------------------------------------- packages
+
+
+@dataclass
+class Kernel:
+    package: str
+    version: str  # the release, as in /lib/modules
+    image: Path
+    config: Dict[str, str]
+    modules: List[Path]  # .ko files to load, in order, when a driver is a module
+    gpio_sysfs: bool
+
+
+def _kernel_package() -> str:
+    # The meta-package names the current image package as its dependency.
+    out = _run(["apt-cache", "depends", KERNEL_META])
+    for line in out.stdout.splitlines():
+        m = re.match(r"\s*Depends:\s*(linux-image-\S+)", line)
+        if m:
+            return m.group(1)
+    raise Unavailable(
+        "apt knows no %s (add the armhf architecture with `dpkg --add-architecture armhf` "
+        "and run apt-get update)" % KERNEL_META
+    )
+
+
+def _fetch(cache: Path, package: str) -> Path:
+    """The package unpacked under the cache, downloaded once."""
+    root = cache / package.replace(":", "_")
+    done = root / ".unpacked"
+    if done.exists():
+        return root
+    debs = cache / "debs"
+    debs.mkdir(parents=True, exist_ok=True)
+    name = package.split(":")[0]
+    for old in debs.glob(name + "_*.deb"):
+        old.unlink()
+    got = _run(["apt-get", "download", package], cwd=debs)
+    found = sorted(debs.glob(name + "_*.deb"))
+    if got.returncode != 0 or not found:
+        raise Unavailable("apt-get download %s failed: %s" % (package, got.stderr.strip()[-400:]))
+    if root.exists():
+        shutil.rmtree(root)
+    root.mkdir(parents=True)
+    unpack = _run(["dpkg-deb", "-x", str(found[-1]), str(root)])
+    if unpack.returncode != 0:
+        raise AssertionError("dpkg-deb -x %s: %s" % (found[-1], unpack.stderr))
+    done.write_text(found[-1].name + "\n")
+    # The unpacked tree is all that is used again.
+    found[-1].unlink()
+    return root
+
+
+def _read_config(path: Path) -> Dict[str, str]:
+    config = {}
+    for line in path.read_text().splitlines():
+        m = re.match(r"CONFIG_(\w+)=(.*)", line)
+        if m:
+            config[m.group(1)] = m.group(2)
+    return config
+
+
+def _modinfo_depends(ko: Path) -> List[str]:
+    # .modinfo holds NUL-separated key=value strings; depends= lists the
+    # modules this one needs, by name.
+    m = re.search(rb"\0depends=([^\0]*)\0", b"\0" + ko.read_bytes())
+    return [d for d in m.group(1).decode().split(",") if d] if m else []
+
+
+def _module_files(modroot: Path, names: List[str]) -> List[Path]:
+    by_name = {}
+    for ko in modroot.rglob("*.ko"):
+        by_name[ko.stem.replace("-", "_")] = ko
+    order: List[Path] = []
+
+    def add(name: str):
+        ko = by_name.get(name.replace("-", "_"))
+        if ko is None:
+            raise Unavailable("module %s is not in the kernel package" % name)
+        if ko in order:
+            return
+        for dep in _modinfo_depends(ko):
+            add(dep)
+        order.append(ko)
+
+    for n in names:
+        add(n)
+    return order
+
+
+def kernel(cache: Path, package: str) -> Kernel:
+    root = _fetch(cache, package)
+    # A kernel that apt no longer names is not booted again.
+    for old in cache.glob("linux-image-*"):
+        if old != root:
+            shutil.rmtree(old)
+    images = sorted((root / "boot").glob("vmlinuz-*"))
+    if not images:
+        raise Unavailable("%s holds no kernel image" % package)
+    version = images[-1].name[len("vmlinuz-"):]
+    config = _read_config(root / "boot" / ("config-" + version))
+    missing = [c for c in REQUIRED_CONFIG if config.get(c) != "y"]
+    if config.get("RTC_DRV_PL031") not in ("y", "m"):
+        missing.append("RTC_DRV_PL031")
+    if missing:
+        raise Unavailable("kernel %s lacks %s" % (version, ", ".join("CONFIG_" + c for c in missing)))
+    gpio_sysfs = config.get("GPIO_SYSFS") == "y" and config.get("GPIO_PL061") in ("y", "m")
+    as_modules = [mod for sym, mod in DRIVERS.items() if config.get(sym) == "m"]
+    if not gpio_sysfs:
+        as_modules = [m for m in as_modules if m != DRIVERS["GPIO_PL061"]]
+    modules = _module_files(root / "lib" / "modules" / version, as_modules) if as_modules else []
+    return Kernel(package, version, images[-1], config, modules, gpio_sysfs)
+
+
+@dataclass
+class Assets:
+    kernel: Kernel
+    busybox: Path
+
+
+def assets(cache: Path) -> Assets:
+    """The kernel and busybox, fetched at most once however many tests ask
+    at the same time."""
+    package = _kernel_package()
+    cache.mkdir(parents=True, exist_ok=True)
+    with open(cache / ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        k = kernel(cache, package)
+        bb = _fetch(cache, BUSYBOX) / "bin" / "busybox"
+        if not bb.exists():
+            raise Unavailable("%s holds no bin/busybox" % BUSYBOX)
+        return Assets(k, bb)
+
+
+# ---------------------------------------------------------------- program
+
+
+def _readelf(readelf: str, args: List[str], path: Path) -> str:
+    out = _run([readelf] + args + [str(path)])
+    if out.returncode != 0:
+        raise AssertionError("%s %s: %s" % (readelf, path, out.stderr))
+    return out.stdout
+
+
+def program_files(exe: Path, readelf: str) -> Dict[str, Path]:
+    """Where each file of the program goes in the VM: the executable, the
+    loader it requests, and every shared library it needs, found the way the
+    build machine's loader would (RUNPATH first, then multiarch). Libraries
+    of the build tree go to the product's folder, the rest to the system's."""
+    files: Dict[str, Path] = {VM_PROGRAM: exe}
+    interp = re.search(r"program interpreter: (\S+)\]", _readelf(readelf, ["-l"], exe))
+    if not interp:
+        raise AssertionError("%s requests no program interpreter" % exe)
+    files[interp.group(1).lstrip("/")] = Path(interp.group(1)).resolve()
+
+    todo = [exe]
+    seen = set()
+    while todo:
+        elf = todo.pop()
+        dyn = _readelf(readelf, ["-d"], elf)
+        runpath = []
+        for m in re.finditer(r"\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[([^\]]*)\]", dyn):
+            runpath += [d for d in m.group(1).split(":") if d]
+        for name in re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dyn):
+            if name in seen:
+                continue
+            seen.add(name)
+            for d in runpath + list(MULTIARCH_DIRS):
+                cand = Path(d) / name
+                if cand.exists():
+                    dest = VM_SYSTEM_LIBS if d in MULTIARCH_DIRS else VM_PRODUCT_LIBS
+                    files["%s/%s" % (dest, name)] = cand.resolve()
+                    todo.append(cand.resolve())
+                    break
+            else:
+                dirs = runpath + list(MULTIARCH_DIRS)
+                raise AssertionError("%s needs %s, found in none of %s" % (elf, name, dirs))
+    return files
+
+
+# ---------------------------------------------------------------- initramfs
+
+
+def build_initramfs(
+    out: Path, a: Assets, program: Dict[str, Path], env: Dict[str, str], profile: Optional[str]
+):
+    """A gzip'd cpio (newc) archive: busybox as /bin/sh and every applet,
+    init.sh as /init, the program, and the scenario under /scenario."""
+    with tempfile.TemporaryDirectory(prefix="dba-initramfs-") as tmp:
+        root = Path(tmp)
+        for d in ("bin", "dev", "proc", "sys", "run", "scenario/work"):
+            (root / d).mkdir(parents=True, exist_ok=True)
+        shutil.copy(a.busybox, root / "bin" / "busybox")
+        os.symlink("busybox", root / "bin" / "sh")
+        shutil.copy(HERE / "init.sh", root / "init")
+        (root / "init").chmod(0o755)
+        for dest, src in program.items():
+            (root / dest).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(src, root / dest)
+        modules = []
+        for ko in a.kernel.modules:
+            dest = "lib/modules/" + ko.name
+            (root / dest).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(ko, root / dest)
+            modules.append("/" + dest)
+        env = dict(env, MODULES=" ".join(modules))
+        lines = ["%s=%s\n" % (k, shlex.quote(v)) for k, v in env.items()]
+        (root / "scenario" / "env").write_text("".join(lines))
+        if profile is not None:
+            (root / "scenario" / "work" / "dvr.xml").write_text(profile)
+
+        names = sorted(str(p.relative_to(root)) for p in root.rglob("*"))
+        cpio = subprocess.run(
+            ["cpio", "-o", "-H", "newc", "-R", "0:0", "--quiet"],
+            cwd=root,
+            input="\n".join(names).encode() + b"\n",
+            capture_output=True,
+        )
+        if cpio.returncode != 0:
+            raise AssertionError("cpio: %s" % cpio.stderr.decode())
+        with gzip.open(out, "wb", compresslevel=1) as f:
+            f.write(cpio.stdout)
+
+
+# ---------------------------------------------------------------- boot
+
+
+@dataclass
+class TraceEvent:
+    comm: str  # the task that caused it
+    event: str  # rtc_open, rtc_read_time or rtc_set_time
+    seconds: Optional[int] = None  # the RTC time read or set
+
+
+@dataclass
+class Result:
+    console: str
+    span: float  # seconds from qemu's start to its end, measured on the PC
+    status: int = -1
+    log: bytes = b""
+    stderr: bytes = b""
+    clock_before: Optional[int] = None
+    clock_after: Optional[int] = None
+    rtc_after: Optional[int] = None  # hwclock -r -u after the run
+    hwclock: str = ""
+    gpio_map: Dict[int, str] = field(default_factory=dict)  # program's line -> real sysfs folder
+    gpio_dir: Dict[int, str] = field(default_factory=dict)  # program's line -> direction after
+    trace: List[TraceEvent] = field(default_factory=list)
+
+    def events(self, event: str, comm: str = "do_before_app") -> List[TraceEvent]:
+        return [e for e in self.trace if e.event == event and e.comm == comm]
+
+
+TRACE_LINE = re.compile(r"^\s*(.+)-\d+\s+\[\d+\].*?\s(rtc_open|rtc_read_time|rtc_set_time):(.*)$")
+
+
+def _parse_hwclock(text: str) -> Optional[int]:
+    # busybox: "Wed Jul  3 00:00:03 2019  0.000000 seconds", in the VM's
+    # zone, which is UTC (no TZ, no zone files).
+    m = re.match(r"(\w{3} \w{3} +\d+ \d\d:\d\d:\d\d \d{4})", text)
+    return calendar.timegm(time.strptime(m.group(1), "%a %b %d %H:%M:%S %Y")) if m else None
+
+
+def parse(console: str, span: float) -> Result:
+    r = Result(console=console, span=span)
+    lines = [l.rstrip("\r") for l in console.split("\n")]
+    marked = [l[len(MARK):] for l in lines if l.startswith(MARK)]
+    errors = [l for l in marked if l.startswith("error ")]
+    if errors:
+        raise AssertionError("the VM could not set the scenario up: %s\n%s" % (errors[0], console))
+    if "begin" not in marked or "end" not in marked:
+        raise AssertionError("the VM printed no complete results:\n" + console)
+    log, err = [], []
+    for l in marked:
+        key, _, val = l.partition(" ")
+        if key == "status":
+            r.status = int(val)
+        elif key == "clock_before":
+            r.clock_before = int(val)
+        elif key == "clock_after":
+            r.clock_after = int(val)
+        elif key == "hwclock":
+            r.hwclock = val
+            r.rtc_after = _parse_hwclock(val)
+        elif key == "gpio_map":
+            name, _line, _num, real = val.split(" ", 3)
+            r.gpio_map[int(name)] = real
+        elif key == "gpio_dir":
+            name, d = val.split(" ", 1)
+            r.gpio_dir[int(name)] = d
+        elif key == "trace":
+            m = TRACE_LINE.match(val)
+            if m:
+                sec = re.search(r"UTC \((-?\d+)\)", m.group(3))
+                r.trace.append(TraceEvent(m.group(1).strip(), m.group(2), int(sec.group(1)) if sec else None))
+        elif key == "log":
+            log.append(val)
+        elif key == "stderr":
+            err.append(val)
+    r.log = base64.b64decode("".join(log))
+    r.stderr = base64.b64decode("".join(err))
+    return r
+
+
+def qemu_command(qemu: str, k: Kernel, initrd: Path, rtc_base: int) -> List[str]:
+    return [
+        qemu,
+        "-machine", "virt",
+        "-cpu", "cortex-a15",
+        "-smp", "1",
+        "-m", "256",
+        "-nographic",
+        "-no-reboot",
+        # No network at all: the VM has nothing to reach.
+        "-nic", "none",
+        "-rtc", "base=" + rtc_base_arg(rtc_base),
+        "-kernel", str(k.image),
+        "-initrd", str(initrd),
+        # A panic powers the machine off at once (with -no-reboot) instead of
+        # waiting for the timeout.
+        "-append", "console=ttyAMA0 panic=-1 quiet loglevel=1",
+    ]
+
+
+def boot(
+    qemu: str,
+    a: Assets,
+    program: Dict[str, Path],
+    env: Dict[str, str],
+    profile: Optional[str],
+    rtc_base: int,
+) -> Result:
+    """One boot of the scenario: the initramfs, qemu until it powers off,
+    and what the VM printed."""
+    with tempfile.TemporaryDirectory(prefix="dba-vm-") as tmp:
+        initrd = Path(tmp) / "initrd.gz"
+        build_initramfs(initrd, a, program, env, profile)
+        cmd = qemu_command(qemu, a.kernel, initrd, rtc_base)
+        # The emulator needs no right to set the PC's clock; make sure it
+        # has none.
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            cmd = ["setpriv", "--bounding-set=-sys_time", "--"] + cmd
+        start = time.monotonic()
+        try:
+            proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=BOOT_TIMEOUT)
+        except subprocess.TimeoutExpired as e:
+            out = (e.stdout or b"").decode(errors="replace")
+            raise AssertionError("the VM did not power off within %d s:\n%s" % (BOOT_TIMEOUT, out))
+        span = time.monotonic() - start
+        console = proc.stdout.decode(errors="replace") + proc.stderr.decode(errors="replace")
+        if proc.returncode != 0:
+            raise AssertionError("qemu ended with status %d:\n%s" % (proc.returncode, console))
+        return parse(console, span)
