@@ -126,5 +126,9 @@ std::string sc_dump_double(double value)
             break;
         }
     }
+    // A whole number still reads as floating point, and -0 keeps its sign.
+    if (std::strpbrk(buf, ".e") == nullptr) {
+        std::strcat(buf, ".0");
+    }
     return buf;
 }

@@ -18,6 +18,6 @@ std::string sc_dump_plain_text(const char *text, size_t length);
 // so the original bytes can always be told apart and restored.
 std::string sc_dump_json_text(const char *text, size_t length);
 
-// The shortest %g form that reads back as exactly the same double; "nan",
-// "inf" or "-inf" for those.
+// The shortest %g form that reads back as exactly the same double, with ".0"
+// after a whole number; "nan", "inf" or "-inf" for those.
 std::string sc_dump_double(double value);

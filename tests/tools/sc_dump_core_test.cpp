@@ -1,0 +1,204 @@
+// sc_dump's parts on their own: the example profile against the key table,
+// the printed names, the scan for a repeated attribute (with TinyXML as the
+// judge of where it stops), and the suggestion of a meant key.
+#include "sc_dump_check.h"
+#include "sc_dump_fields.h"
+#include "sc_dump_scan.h"
+#include "sc_loader.h"
+#include "sc_schema.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace
+{
+
+// --- the example profile ---------------------------------------------------
+
+class ExampleProfile : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(doc.LoadFile(DBA_EXAMPLE_PROFILE)) << doc.ErrorDesc();
+        dvr = doc.FirstChildElement("dvr");
+        ASSERT_NE(dvr, nullptr);
+    }
+    TiXmlDocument doc;
+    const TiXmlElement *dvr = nullptr;
+};
+
+// Every name the loader asks for, the PTZ channels for its channel_num
+// included, is in the example, and nothing else is.
+TEST_F(ExampleProfile, CarriesEveryKeyAndNothingElse)
+{
+    int channels = 0;
+    ASSERT_NE(dvr->Attribute("channel_num", &channels), nullptr);
+    ASSERT_GT(channels, 0);
+    ASSERT_LE(channels, SC_PTZ_CHANNELS_MAX);
+
+    std::set<std::string> wanted;
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        const sc_key_t &key = sc_keys[k];
+        const int copies = key.kind == SC_KIND_PTZ_CHANNELS    ? channels
+                           : key.kind == SC_KIND_STREAM_BUFFER ? SC_STREAM_BUFFER_SETS
+                                                               : 1;
+        for (int i = 0; i < copies; ++i) {
+            char name[SC_KEY_NAME_MAX];
+            std::snprintf(name, sizeof(name), key.key, i);
+            wanted.insert(name);
+        }
+    }
+    EXPECT_EQ(wanted.size(), 567u + static_cast<size_t>(channels));
+
+    std::set<std::string> present;
+    for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next()) {
+        EXPECT_EQ(wanted.count(a->Name()), 1u) << "not a key: " << a->Name();
+        present.insert(a->Name());
+    }
+    for (const std::string &name : wanted) {
+        EXPECT_EQ(present.count(name), 1u) << "missing: " << name;
+    }
+}
+
+// A value for each key that a device reads without complaint, a board with an
+// RTC that the board table knows, and more than one p2p agent.
+TEST_F(ExampleProfile, LoadsWithoutReports)
+{
+    sc_config_t config;
+    std::memset(&config, 0, sizeof(config));
+    sc_read_profile(dvr, &config);
+    for (const sc_dump_report_t &r : sc_dump_check(dvr, &config, false)) {
+        ADD_FAILURE() << r.row << ":" << r.column << ": " << r.text;
+    }
+    EXPECT_STREQ(config.board_type, "BOARD_K17");
+    EXPECT_EQ(config.ipc_sensor, 7);
+    EXPECT_EQ(config.support_rtc, 1);
+    EXPECT_GE(config.p2pagents_count, 2);
+    EXPECT_STRNE(config.default_pwd, "") << "the example shows the masking";
+}
+
+// --- printed names -----------------------------------------------------------
+
+// One name per table entry, none twice: the JSON object's members must be
+// distinct, and a line must say which field it is.
+TEST(DumpFields, OneDistinctNamePerKey)
+{
+    ASSERT_EQ(sc_dump_field_count, sc_key_count);
+    std::set<std::string> names;
+    for (size_t k = 0; k < sc_dump_field_count; ++k) {
+        EXPECT_TRUE(names.insert(sc_dump_fields[k].name).second) << sc_dump_fields[k].name;
+        EXPECT_EQ(sc_dump_fields[k].count_name != nullptr, sc_keys[k].kind == SC_KIND_P2PAGENTS);
+        if (sc_dump_fields[k].count_name != nullptr) {
+            EXPECT_TRUE(names.insert(sc_dump_fields[k].count_name).second);
+        }
+        // A fixed key's field prints under the key's own name, but for the
+        // second reading of board_type.
+        if (sc_keys[k].kind != SC_KIND_PTZ_CHANNELS && sc_keys[k].kind != SC_KIND_STREAM_BUFFER &&
+            std::strcmp(sc_keys[k].key, "board_type") != 0) {
+            EXPECT_STREQ(sc_dump_fields[k].name, sc_keys[k].key);
+        }
+        if (sc_keys[k].kind == SC_KIND_STREAM_BUFFER) {
+            EXPECT_EQ(std::string(sc_dump_fields[k].name) + "_%d", sc_keys[k].key);
+        }
+    }
+}
+
+// --- the repeated attribute ----------------------------------------------------
+
+struct repeat_case_t {
+    const char *name;
+    const char *xml;
+    const char *attribute; // null: no repeat
+    const char *element;
+    int first_line, line;
+};
+
+const repeat_case_t REPEAT_CASES[] = {
+    {"plain", "<dvr a=\"1\" b=\"2\" a=\"3\"/>", "a", "dvr", 1, 1},
+    {"lines", "<?xml version=\"1.0\"?>\n<dvr a=\"1\"\n b=\"2\"\n a=\"3\"/>", "a", "dvr", 2, 4},
+    {"single quotes", "<dvr a='1' a='2'/>", "a", "dvr", 1, 1},
+    {"blanks around =", "<dvr a = \"1\"\n\ta\n=\n'2'/>", "a", "dvr", 1, 2},
+    {"in a child", "<dvr a=\"1\"><x b=\"1\" b=\"2\"/></dvr>", "b", "x", 1, 1},
+    {"first repeat wins", "<dvr b=\"1\" a=\"1\" a=\"2\" b=\"2\"/>", "a", "dvr", 1, 1},
+    {"name inside a value", "<dvr a=\"x a=1\" b=\"a\"/>", nullptr, nullptr, 0, 0},
+    {"> inside a value", "<dvr a=\"->\" a=\"2\"/>", "a", "dvr", 1, 1},
+    {"comment", "<!-- <dvr a=\"1\" a=\"2\"/> -->\n<dvr a=\"1\"/>", nullptr, nullptr, 0, 0},
+    {"comment, then repeat", "<!-- a a -->\n<dvr a=\"1\" a=\"1\"/>", "a", "dvr", 2, 2},
+    {"cdata", "<r><![CDATA[<dvr a=\"1\" a=\"2\"/>]]></r>", nullptr, nullptr, 0, 0},
+    {"processing instruction", "<?pi a=\"1\" a=\"2\"?><dvr a=\"1\"/>", nullptr, nullptr, 0, 0},
+    {"doctype subset",
+     "<!DOCTYPE dvr [<!ATTLIST dvr a CDATA #IMPLIED a CDATA \">\">]>\n<dvr a=\"1\" b=\"1\"/>",
+     nullptr, nullptr, 0, 0},
+    {"same name, other elements", "<r a=\"1\"><dvr a=\"1\"/><dvr a=\"2\"/></r>", nullptr, nullptr,
+     0, 0},
+    {"prefix of another name", "<dvr support_tcp_conn=\"1\" support_tcp_connx=\"1\"/>", nullptr,
+     nullptr, 0, 0},
+};
+
+void PrintTo(const repeat_case_t &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RepeatScan : public testing::TestWithParam<repeat_case_t>
+{
+};
+
+// The scan names what TinyXML stops at: a repeat exactly where TinyXML fails
+// parsing an element, on the line of its failure; none where it parses.
+TEST_P(RepeatScan, AgreesWithTinyXml)
+{
+    const repeat_case_t &c = GetParam();
+    sc_dump_repeat_t repeat;
+    const bool found = sc_dump_find_repeat(c.xml, std::strlen(c.xml), &repeat);
+    ASSERT_EQ(found, c.attribute != nullptr);
+    TiXmlDocument doc;
+    doc.Parse(c.xml);
+    if (!found) {
+        EXPECT_FALSE(doc.Error()) << doc.ErrorDesc();
+        return;
+    }
+    EXPECT_EQ(repeat.attribute, c.attribute);
+    EXPECT_EQ(repeat.element, c.element);
+    EXPECT_EQ(repeat.first_line, c.first_line);
+    EXPECT_EQ(repeat.line, c.line);
+    ASSERT_TRUE(doc.Error());
+    EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
+    EXPECT_EQ(doc.ErrorRow(), repeat.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, RepeatScan, testing::ValuesIn(REPEAT_CASES));
+
+// --- the key meant -------------------------------------------------------------
+
+TEST(SuggestKey, CaseAndTwoEditsAtMost)
+{
+    struct {
+        const char *name, *meant;
+    } cases[] = {
+        {"Channel_num", "channel_num"},
+        {"CHANNEL_NUM", "channel_num"},
+        {"support_tcp_connx", "support_tcp_conn"},
+        {"support_tcp_co", "support_tcp_conn"},
+        {"suport_tcp_con", "support_tcp_conn"},
+        {"support_wifi_5g", "support_wifi_5G"},
+        {"poe_port_num", "POE_port_num"},
+        {"Class", "class"},
+        {"ptz_chn3_typ", "ptz_chn3_type"},
+        {"sb_main_count_", "sb_main_count_0"},
+        {"support_image_anomaly_detect", "support_image_anomaly_detect_"},
+        {"suport_tcp_co", ""}, // three edits
+        {"no_such_key_at_all", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(sc_dump_suggest_key(c.name), c.meant) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,493 @@
+"""sc_dump from the outside: the example profile through --json against the
+XML file as Python reads it, the reading rules seen through the dump, every
+report, the exit statuses, the masking of secrets and the hardware variant.
+
+The expected values come from the XML itself and the rules written here, not
+from the loader's key list."""
+
+import argparse
+import json
+import os
+import random
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
+EXAMPLE = ""
+
+# Texts whose field is not 32 bytes wide; every other text's is.
+WIDTHS = {
+    "eth": 16,
+    "ap_def_country_code": 16,
+    "cell_name": 16,
+    "board_type": 128,
+    "ntp_server": 128,
+    "push_server": 128,
+    "update_server": 128,
+    "manufacture_server": 128,
+    "cloudserver": 128,
+}
+P2P_TEXT = 128  # name and zone of a p2p agent
+P2P_ENTRIES = 8
+PTZ_ENTRIES = 32
+SALES_CHANNELS = {"normal": 1, "vantel": 2, "smb": 3}
+SUB1G = ["sub1g_type", "support_sub1g_rxtx", "support_sub1g_flash", "support_sub1g_apply", "support_dingdong"]
+SECRET = "default_pwd"
+MASK = "********"
+SB_KEY = re.compile(r"^(sb_\w+)_(\d+)$")
+PTZ_KEY = re.compile(r"^ptz_chn(\d+)_type$")
+# A report names the file, line and column of its attribute.
+REPORT = re.compile(r"^[^:\n]+:\d+:\d+: .*$")
+
+
+def c_int(value):
+    """What %d makes of a value: leading blanks, a sign, digits; else None."""
+    m = re.match(r"[ \t\n\v\f\r]*([+-]?\d+)", value)
+    return int(m.group(1)) if m else None
+
+
+def c_text(value, width):
+    """The bytes a field of this width keeps, as the JSON string gives them."""
+    return value.encode("utf-8")[: width - 1].decode("utf-8", "surrogateescape")
+
+
+def split_p2pagents(value):
+    """name(zone);... by the loader's rules, as (name, zone) pairs."""
+    agents = []
+    if not value:
+        return agents
+    work = value.encode("utf-8")[:1023].decode("utf-8", "surrogateescape")
+    entries = work.split(";")
+    for entry in entries[:P2P_ENTRIES]:
+        name, bracket, rest = entry.partition("(")
+        zone = ""
+        if bracket:
+            close = rest.rfind(")")
+            zone = rest if close < 0 else rest[:close]
+        agents.append((c_text(name, P2P_TEXT), c_text(zone, P2P_TEXT)))
+    return agents
+
+
+def profile(attrs, declaration=True):
+    """A profile with these attributes, values escaped for XML."""
+    parts = []
+    for name, value in attrs:
+        value = value.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;")
+        parts.append('%s="%s"' % (name, value))
+    head = '<?xml version="1.0" encoding="UTF-8"?>\n' if declaration else ""
+    return head + "<dvr\n  " + "\n  ".join(parts) + " />\n"
+
+
+class Run:
+    def __init__(self, proc):
+        self.status = proc.returncode
+        self.stdout = proc.stdout
+        self.stderr = proc.stderr.decode("utf-8", "replace")
+        self.reports = [l for l in self.stderr.splitlines() if REPORT.match(l)]
+
+    def json(self):
+        def unique(pairs):
+            names = [k for k, _ in pairs]
+            assert len(names) == len(set(names)), "repeated members"
+            return dict(pairs)
+
+        return json.loads(self.stdout.decode("utf-8"), object_pairs_hook=unique)
+
+    def lines(self):
+        out = {}
+        for line in self.stdout.decode("utf-8", "surrogateescape").splitlines():
+            name, eq, value = line.partition("=")
+            assert eq and name not in out, line
+            out[name] = value
+        return out
+
+
+def run_tool(*args, text=None, raw=None, name="dvr.xml"):
+    """Runs sc_dump on a file made of text (or raw bytes), or on args alone."""
+    env = {k: v for k, v in os.environ.items() if k not in ("SIMBOARD_DIR", "LD_PRELOAD")}
+    with tempfile.TemporaryDirectory() as tmp:
+        files = []
+        if text is not None or raw is not None:
+            path = os.path.join(tmp, name)
+            with open(path, "wb") as f:
+                f.write(raw if raw is not None else text.encode("utf-8"))
+            files = [path]
+        proc = subprocess.run(TOOL + list(args) + files, cwd=tmp, env=env, capture_output=True, timeout=120)
+    return Run(proc)
+
+
+def dump(attrs, *args, **kw):
+    return run_tool("--json", "--hw-id", "0", *args, text=profile(attrs), **kw)
+
+
+class ExampleProfile(unittest.TestCase):
+    """Every attribute of the example lands in the dump by the rule of its kind."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.attrs = ET.parse(EXAMPLE).getroot().attrib
+        cls.example = run_tool("--json", "--show-secrets", "--hw-id", "0", EXAMPLE)
+        cls.data = cls.example.json()
+
+    def test_loads_without_reports(self):
+        self.assertEqual(self.example.status, 0, self.example.stderr)
+        self.assertEqual(self.example.reports, [])
+
+    def test_every_attribute_lands(self):
+        d = self.data
+        touched = set()
+        channels = c_int(self.attrs["channel_num"])
+        for name, value in self.attrs.items():
+            with self.subTest(name):
+                sb, ptz = SB_KEY.match(name), PTZ_KEY.match(name)
+                if sb:
+                    field, index = sb.group(1), int(sb.group(2))
+                    self.assertIn(index, (0, 1))
+                    self.assertEqual(d[field][index], c_int(value))
+                    touched.add(field)
+                elif ptz:
+                    self.assertLess(int(ptz.group(1)), channels)
+                    self.assertEqual(d["ptz_chn_type"][int(ptz.group(1))], c_int(value))
+                    touched.add("ptz_chn_type")
+                elif name == "p2pagents":
+                    agents = split_p2pagents(value)
+                    self.assertGreater(len(agents), 1)
+                    self.assertEqual(d["p2pagents_count"], len(agents))
+                    got = [(a["name"], a["zone"]) for a in d["p2pagents"]]
+                    self.assertEqual(got, agents + [("", "")] * (P2P_ENTRIES - len(agents)))
+                    touched.update(("p2pagents", "p2pagents_count"))
+                elif name == "sales_channel":
+                    self.assertEqual(d[name], SALES_CHANNELS.get(value, 0))
+                    touched.add(name)
+                elif name == "board_type":
+                    self.assertEqual(d[name], c_text(value, WIDTHS[name]))
+                    self.assertEqual(d["board_type_num"], c_int(value) or 0)
+                    touched.update((name, "board_type_num"))
+                elif isinstance(d[name], str):
+                    self.assertEqual(d[name], c_text(value, WIDTHS.get(name, 32)))
+                    touched.add(name)
+                elif isinstance(d[name], float):
+                    self.assertEqual(d[name], float(value))
+                    touched.add(name)
+                else:
+                    self.assertIs(type(d[name]), int)
+                    self.assertEqual(d[name], c_int(value))
+                    touched.add(name)
+        # The example fills every field, and the PTZ entries past channel_num stay 0.
+        self.assertEqual(set(d) - touched, set())
+        self.assertEqual(d["ptz_chn_type"][channels:], [0] * (PTZ_ENTRIES - channels))
+        self.assertEqual(len(d["ptz_chn_type"]), PTZ_ENTRIES)
+        self.assertEqual(len(d["p2pagents"]), P2P_ENTRIES)
+
+    def test_lines_say_the_same(self):
+        lines = run_tool("--show-secrets", "--hw-id", "0", EXAMPLE).lines()
+        expected = {}
+        for name, value in self.data.items():
+            if name == "p2pagents":
+                for i, agent in enumerate(value):
+                    expected["%s[%d].name" % (name, i)] = agent["name"]
+                    expected["%s[%d].zone" % (name, i)] = agent["zone"]
+            elif isinstance(value, list):
+                for i, v in enumerate(value):
+                    expected["%s[%d]" % (name, i)] = str(v)
+            else:
+                expected[name] = value if isinstance(value, str) else repr(value)
+        self.assertEqual(lines, expected)
+        self.assertEqual(list(lines)[:4], ["firmware_version_prefix", "config_version", "class", "board_type"])
+
+
+class TextWidths(unittest.TestCase):
+    """W - 1 characters are kept whole and one more is cut, for every text."""
+
+    @classmethod
+    def setUpClass(cls):
+        example = run_tool("--json", "--hw-id", "0", EXAMPLE).json()
+        cls.texts = [k for k, v in example.items() if isinstance(v, str)]
+
+    def test_every_text_at_its_width(self):
+        self.assertEqual(len(self.texts), 36)
+        self.assertEqual(sorted(set(WIDTHS.values()) | {32}), [16, 32, 128])
+        for extra in (0, 1):
+            with self.subTest(extra=extra):
+                values = {}
+                for i, name in enumerate(self.texts):
+                    width = WIDTHS.get(name, 32)
+                    values[name] = ("%02d" % i + "abcdefghij" * 13)[: width - 1 + extra]
+                run = dump(values.items(), "--show-secrets")
+                d = run.json()
+                for name, value in values.items():
+                    self.assertEqual(d[name], value[: WIDTHS.get(name, 32) - 1], name)
+                cut = sorted(re.search(r'"(\w+)" value is', r).group(1) for r in run.reports)
+                self.assertEqual(cut, sorted(self.texts) if extra else [])
+                self.assertEqual(run.status, extra)
+
+    def test_utf8_cut_inside_a_character(self):
+        # 13 ASCII bytes and a 2-byte character fill eth's 15 exactly; a
+        # 3-byte one loses its last byte, and the JSON keeps the other two as
+        # bytes.
+        for value in ("a" * 13 + "é", "a" * 13 + "€"):
+            with self.subTest(value):
+                got = dump([("eth", value)]).json()["eth"]
+                self.assertEqual(got.encode("utf-8", "surrogateescape"), value.encode("utf-8")[:15])
+
+    def test_bytes_outside_utf8_survive(self):
+        # Without a declaration TinyXML passes the bytes through as they are.
+        rng = random.Random(2019)
+        alphabet = [b for b in range(0x20, 0x100) if chr(b) not in '"&<']
+        values = [
+            "é€😀".encode("utf-8") + b"\xff",
+            b"\xed\xa0\x80 surrogate",
+            b"\xc0\xaf overlong",
+            b"\xf4\x90\x80\x80 past U+10FFFF",
+            b"\xe2\x82A cut short \x7f",
+        ]
+        values += [bytes(rng.choice(alphabet) for _ in range(rng.randrange(1, 40))) for _ in range(20)]
+        for value in values:
+            raw = b'<dvr board_name="' + value + b'" eth="\\x"/>'
+            with self.subTest(value=value):
+                run = run_tool("--json", "--hw-id", "0", raw=raw)
+                got = run.json()["board_name"]
+                self.assertEqual(got.encode("utf-8", "surrogateescape"), value[:31])
+                # Valid UTF-8 as characters, and only the other bytes escaped.
+                self.assertEqual(got, value[:31].decode("utf-8", "surrogateescape"))
+                self.assertEqual(run.json()["eth"], "\\x")
+                # The plain form: \xHH for what is not UTF-8, backslash doubled.
+                line = run_tool("--hw-id", "0", raw=raw).lines()["board_name"]
+                back = re.sub(rb"\\x([0-9a-f]{2})|\\\\",
+                              lambda m: bytes([int(m.group(1), 16)]) if m.group(1) else b"\\",
+                              line.encode("utf-8", "surrogateescape"))
+                self.assertEqual(back, value[:31])
+
+
+class ReadingRules(unittest.TestCase):
+    def test_names_matched_whole(self):
+        run = dump([("Channel_num", "5"), ("support_tcp_connx", "1"), ("support_tcp_con", "1")])
+        d = run.json()
+        self.assertEqual((d["channel_num"], d["support_tcp_conn"]), (0, 0))
+        self.assertEqual(run.status, 1)
+        self.assertEqual(len(run.reports), 3, run.reports)
+        self.assertIn('unknown attribute "Channel_num" is ignored; did you mean "channel_num"?', run.reports[0])
+        self.assertIn('"support_tcp_connx" is ignored; did you mean "support_tcp_conn"?', run.reports[1])
+        self.assertIn('"support_tcp_con" is ignored; did you mean "support_tcp_conn"?', run.reports[2])
+
+    def test_stream_buffer_suffixes(self):
+        run = dump([("sb_main_count_0", "4"), ("sb_main_count_1", "2"), ("sb_main_count_2", "9"),
+                    ("sb_talk_count_1", "3")])
+        d = run.json()
+        self.assertEqual(d["sb_main_count"], [4, 2])
+        self.assertEqual(d["sb_talk_count"], [0, 3])
+        self.assertEqual(run.reports, [run.reports[0]])
+        self.assertRegex(run.reports[0], r':5:3: "sb_main_count_2" is not read: stream-buffer keys end in _0 or _1$')
+
+    def test_integers_as_percent_d(self):
+        for value in ("42", " 42", "-3", "+7", "007", "0x10", "2147483647", "-2147483648"):
+            with self.subTest(value):
+                run = dump([("http_port", value)])
+                self.assertEqual(run.json()["http_port"], c_int(value))
+        self.assertEqual(dump([("http_port", "0x10")]).status, 1, "x10 is ignored")
+
+    def test_floating_reads_back_exactly(self):
+        for value in ("0.75", "0.1", "1e-3", "-0", "1e308", "5e-324", "2.2250738585072014e-308", "3"):
+            with self.subTest(value):
+                got = dump([("white_led_max_power_ratio", value)]).json()["white_led_max_power_ratio"]
+                self.assertEqual(repr(float(got)), repr(float(value)))
+        self.assertIsNone(dump([("white_led_max_power_ratio", "nan")]).json()["white_led_max_power_ratio"])
+
+    def test_ptz_channels_bounded(self):
+        attrs = [("channel_num", "3")] + [("ptz_chn%d_type" % i, str(10 + i)) for i in (0, 2, 3)]
+        run = dump(attrs)
+        self.assertEqual(run.json()["ptz_chn_type"][:4], [10, 0, 12, 0])
+        self.assertEqual(len(run.reports), 1)
+        self.assertIn('"ptz_chn3_type" is not read: channel_num is 3', run.reports[0])
+
+    def test_board_type_and_sensors(self):
+        d = dump([("board_type", "123XYZ"), ("ipc_sensor", "abc")]).json()
+        self.assertEqual((d["board_type"], d["board_type_num"], d["ipc_sensor"]), ("123XYZ", 123, 0))
+
+
+class Reports(unittest.TestCase):
+    """Each kind of report, one line on standard error, and exit status 1."""
+
+    # (what, attributes, the report's text, how many reports if not 1)
+    CASES = [
+        ("unknown, nothing near", [("zzzz", "1")], r'unknown attribute "zzzz" is ignored$'),
+        ("integer not a number", [("support_rtc", "abc")],
+         r'"support_rtc" value "abc" is not a number: it is ignored$'),
+        ("integer, empty", [("support_rtc", "")], r'"support_rtc" value "" is not a number'),
+        ("integer with more text", [("http_port", "80x")],
+         r'"http_port" value "80x" reads as 80: "x" is ignored$'),
+        ("integer, decimals", [("channel_num", "4.7")],
+         r'"channel_num" value "4.7" reads as 4: ".7" is ignored$'),
+        ("floating not a number", [("white_led_max_power_ratio", "W")],
+         r'"white_led_max_power_ratio" value "W" is not a number'),
+        ("floating with more text", [("white_led_max_power_ratio", "0.5W")],
+         r'reads as 0.5: "W" is ignored$'),
+        ("sensor not a number", [("ipc_sensor", "x7")], r'"ipc_sensor" value "x7" is not a number'),
+        ("above 32 bits", [("https_port", "3000000000")],
+         r'"https_port" value "3000000000" is outside the 32-bit range'),
+        ("below 32 bits", [("https_port", "-2147483649")], r"outside the 32-bit range"),
+        ("far outside", [("https_port", "99999999999999999999")], r"outside the 32-bit range"),
+        ("text cut", [("board_name", "B" * 40)],
+         r'"board_name" value is 40 bytes long: the field keeps the first 31, "B{31}"$'),
+        ("p2pagents without )", [("p2pagents", "a(x;b(y)")],
+         r'"p2pagents" entry 0 "a\(x" has no \'\)\' after its \'\(\': the zone is all the rest, "x"$'),
+        ("p2pagents, text after )", [("p2pagents", "a(b(c))d")],
+         r'entry 0 "a\(b\(c\)\)d": "d" after the last \'\)\' is dropped$'),
+        ("p2pagents past the eighth", [("p2pagents", ";".join("n%d(z)" % i for i in range(10)))],
+         r'"p2pagents" has more than 8 entries: the rest is ignored, "n8\(z\);n9\(z\)"$'),
+        ("p2pagents name cut", [("p2pagents", "n" * 130 + "(z)")],
+         r"entry 0 name is 130 bytes long: the field keeps the first 127"),
+        # The one name left is cut too.
+        ("p2pagents value cut", [("p2pagents", "x" * 1100)],
+         r'"p2pagents" value is 1100 bytes long: only the first 1023', 2),
+        ("PTZ past 32", [("channel_num", "40"), ("ptz_chn32_type", "1")],
+         r'"ptz_chn32_type" is not read: there are 32 PTZ channel entries'),
+        ("PTZ leading zero", [("channel_num", "4"), ("ptz_chn01_type", "1")],
+         r'"ptz_chn01_type" is not read: channel numbers carry no leading zeros'),
+        ("PTZ without channel_num", [("ptz_chn0_type", "1")],
+         r'"ptz_chn0_type" is not read: channel_num is 0$'),
+        ("PTZ value not a number", [("channel_num", "1"), ("ptz_chn0_type", "q")],
+         r'"ptz_chn0_type" value "q" is not a number'),
+        ("stream buffer not a number", [("sb_main_count_1", "q")],
+         r'"sb_main_count_1" value "q" is not a number'),
+        ("sales channel", [("sales_channel", "Normal")],
+         r'"sales_channel" value "Normal" names no sales channel: the code is 0$'),
+    ]
+
+    def test_each_report(self):
+        for label, attrs, pattern, *count in self.CASES:
+            with self.subTest(label):
+                run = dump(attrs)
+                self.assertEqual(run.status, 1, run.stderr)
+                self.assertEqual(len(run.reports), count[0] if count else 1, run.reports)
+                # The place is that of the last attribute, the one at fault.
+                self.assertRegex(run.reports[0], r"^\S+dvr\.xml:%d:3: " % (len(attrs) + 2) + ".*" + pattern)
+                run.json()  # the dump is whole regardless
+
+    def test_quiet_values(self):
+        # Values a device reads as written: nothing to report.
+        run = dump([("http_port", " 80 "), ("board_type", "BOARD_K17"), ("sales_channel", ""),
+                    ("p2pagents", "a(x);"), ("white_led_max_power_ratio", "1e-3"), ("eth", "e" * 15),
+                    ("channel_num", "2"), ("ptz_chn1_type", "-1"), ("class", "")])
+        self.assertEqual((run.status, run.reports), (0, []), run.stderr)
+
+    def test_reports_in_file_order(self):
+        run = dump([("b", "1"), ("support_rtc", "x"), ("a", "1")])
+        self.assertEqual([int(r.split(":")[1]) for r in run.reports], [3, 4, 5])
+
+    def test_loader_messages_stay_off_standard_output(self):
+        run = dump([("p2pagents", "a(x")])
+        self.assertIn("zoneend is null.\n", run.stderr)
+        self.assertNotIn(b"zoneend", run.stdout)
+        self.assertEqual(run.json()["p2pagents"][0], {"name": "a", "zone": "x"})
+
+
+class LoadFailures(unittest.TestCase):
+    """Exit status 2 with the reason, and nothing on standard output."""
+
+    def check(self, run, pattern):
+        self.assertEqual(run.status, 2, run.stderr)
+        self.assertEqual(run.stdout, b"")
+        self.assertRegex(run.stderr, pattern)
+
+    def test_missing(self):
+        self.check(run_tool("--hw-id", "0", "no-such.xml"), r"no-such\.xml: cannot load: .*No such file")
+
+    def test_default_file_is_dvr_xml_here(self):
+        self.check(run_tool("--hw-id", "0"), r"sc_dump: dvr\.xml: cannot load")
+
+    def test_empty(self):
+        self.check(run_tool(text=""), r"dvr\.xml: cannot load: .*empty")
+
+    def test_not_well_formed(self):
+        self.check(run_tool(text='<dvr a="1"\n  b="2"'), r"dvr\.xml:2:3: cannot load: Error parsing Element\.")
+        self.check(run_tool(text='<dvr a="1">\n</dvx>'), r"dvr\.xml:2:1: cannot load: Error reading end tag\.")
+
+    def test_no_top_level_dvr(self):
+        self.check(run_tool(text="<root/>"), r"cannot load: no top-level <dvr> element\n")
+        self.check(run_tool(text="<root>\n<dvr/></root>"),
+                   r"dvr\.xml:2: cannot load: no top-level <dvr> element; the one inside <root> does not count")
+
+    def test_repeated_attribute(self):
+        text = '<?xml version="1.0"?>\n<dvr support_rtc="1"\n  eth="a" support_rtc="0"/>\n'
+        self.check(run_tool(text=text),
+                   r'dvr\.xml:3: cannot load: attribute "support_rtc" is repeated in <dvr> \(first on line 2\)')
+
+    def test_bad_command_lines(self):
+        for args in (["--hw-id", "4"], ["--hw-id"], ["--hw-id", "-1"], ["--bogus"], ["a.xml", "b.xml"]):
+            with self.subTest(args):
+                self.check(run_tool(*args), r"usage: sc_dump")
+
+    def test_help(self):
+        run = run_tool("--help")
+        self.assertEqual(run.status, 0)
+        self.assertIn(b"--show-secrets", run.stdout)
+        self.assertIn(b"\\udcXX", run.stdout)
+
+
+class Secrets(unittest.TestCase):
+    def test_default_pwd_masked_unless_asked(self):
+        attrs = [(SECRET, "Hunter2!"), ("board_name", "Hunter2!")]
+        for args, shown in (((), MASK), (("--show-secrets",), "Hunter2!")):
+            with self.subTest(args):
+                run = dump(attrs, *args)
+                self.assertEqual(run.json()[SECRET], shown)
+                self.assertEqual(run.json()["board_name"], "Hunter2!")
+                lines = run_tool("--hw-id", "0", *args, text=profile(attrs)).lines()
+                self.assertEqual(lines[SECRET], shown)
+        self.assertEqual(run_tool("--hw-id", "0", text=profile(attrs)).stdout.count(b"Hunter2!"), 1)
+
+    def test_empty_secret_prints_empty(self):
+        self.assertEqual(dump([(SECRET, "")]).json()[SECRET], "")
+
+    def test_report_of_a_cut_secret_is_masked(self):
+        secret = "s3cr3t" * 7
+        run = dump([(SECRET, secret)])
+        self.assertEqual(len(run.reports), 1)
+        self.assertNotIn("s3cr3t", run.stderr)
+        self.assertIn(MASK, run.reports[0])
+        self.assertIn(secret[:31], dump([(SECRET, secret)], "--show-secrets").reports[0])
+
+
+class HardwareVariant(unittest.TestCase):
+    ATTRS = [(k, "1") for k in SUB1G] + [("support_rtc", "1")]
+
+    def test_preset_variants(self):
+        for hw_id in range(4):
+            with self.subTest(hw_id=hw_id):
+                run = run_tool("--json", "--hw-id", str(hw_id), text=profile(self.ATTRS))
+                d = run.json()
+                self.assertEqual([d[k] for k in SUB1G], [0 if hw_id == 1 else 1] * 5)
+                self.assertEqual(d["support_rtc"], 1)
+                self.assertIn("hardware variant %d assumed" % hw_id, run.stderr)
+                self.assertEqual(run.status, 0, "what the variant does is no fault of the file")
+
+    @unittest.skipIf(os.path.exists("/sys/class/gpio/gpio4"), "this machine has GPIO lines")
+    def test_failed_probe_keeps_the_file(self):
+        run = run_tool("--json", text=profile(self.ATTRS))
+        self.assertEqual([run.json()[k] for k in SUB1G], [1] * 5)
+        self.assertIn("open gpio4 direction failed!\n", run.stderr)
+        self.assertIn("hardware variant unknown", run.stderr)
+        self.assertEqual(run.status, 0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--example", required=True)
+    parser.add_argument("--emulator", default="", help="command that runs a target program")
+    parser.add_argument("tool")
+    args, rest = parser.parse_known_args()
+    global TOOL, EXAMPLE
+    # The tool runs in a folder of its own.
+    TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
+    EXAMPLE = os.path.abspath(args.example)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
