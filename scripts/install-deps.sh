@@ -2,6 +2,7 @@
 # Installs the Debian packages a build needs, only those that are missing.
 #   scripts/install-deps.sh host     build and test on this PC
 #   scripts/install-deps.sh armhf    cross-build for the device and test under qemu-arm
+#   scripts/install-deps.sh system   boot the device build in qemu-system-arm
 set -euo pipefail
 
 host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux)
@@ -9,12 +10,20 @@ host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev li
 # library (libc6:armhf) under the user-mode emulator.
 armhf_pkgs=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libtinyxml-dev:armhf
     libgtest-dev:armhf libgmock-dev:armhf zlib1g-dev:armhf libssl-dev:armhf)
+# The system test also downloads a kernel and busybox by package name at run
+# time, so it needs package lists that still name the current versions.
+system_pkgs=(qemu-system-arm cpio)
 
 want=()
+refresh_lists=no
 for group in "${@:-host}"; do
     case "$group" in
     host) want+=("${host_pkgs[@]}") ;;
     armhf) want+=("${armhf_pkgs[@]}") ;;
+    system)
+        want+=("${system_pkgs[@]}")
+        refresh_lists=yes
+        ;;
     *)
         echo "install-deps: unknown group '$group'" >&2
         exit 2
@@ -28,7 +37,18 @@ for pkg in "${want[@]}"; do
         missing+=("$pkg")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+stale_lists=no
+if [ "$refresh_lists" = yes ] && [ "$(id -u)" -eq 0 ] &&
+    [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>/dev/null | head -n 1)" ]; then
+    stale_lists=yes
+fi
+if [ ${#missing[@]} -eq 0 ]; then
+    if [ "$stale_lists" = yes ]; then
+        echo "install-deps: refreshing the package lists"
+        apt-get update -qq
+    fi
+    exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "install-deps: missing packages: ${missing[*]} (run as root, or install them)" >&2

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh host armhf
+scripts/install-deps.sh host armhf system
 
 jobs=$(nproc)
 drop_clock_right=()
