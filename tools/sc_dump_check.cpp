@@ -23,30 +23,25 @@ namespace
 // Farthest a misspelt name may be from the key it is taken for.
 const size_t SC_DUMP_SUGGEST_DISTANCE = 2;
 
-struct sc_dump_read_t {
-    size_t key; // index in sc_keys[]
-    int index;  // set or channel of a per-index key, else -1
-};
-
 // Every attribute name the loader asks for whatever the profile says (the
-// per-index keys with their fixed indexes), with the entries that read it;
-// board_type has two.
-const std::multimap<std::string, sc_dump_read_t> &sc_dump_fixed_names()
+// stream-buffer keys of both sets among them), with the index in sc_keys[] of
+// each entry that reads it; board_type has two.
+const std::multimap<std::string, size_t> &sc_dump_fixed_names()
 {
-    static const std::multimap<std::string, sc_dump_read_t> names = [] {
-        std::multimap<std::string, sc_dump_read_t> m;
+    static const std::multimap<std::string, size_t> names = [] {
+        std::multimap<std::string, size_t> m;
         for (size_t k = 0; k < sc_key_count; ++k) {
             if (sc_keys[k].kind == SC_KIND_PTZ_CHANNELS) {
                 continue; // as many as channel_num says
             }
             if (sc_keys[k].kind != SC_KIND_STREAM_BUFFER) {
-                m.emplace(sc_keys[k].key, sc_dump_read_t{k, -1});
+                m.emplace(sc_keys[k].key, k);
                 continue;
             }
             for (int set = 0; set < SC_STREAM_BUFFER_SETS; ++set) {
                 char name[SC_KEY_NAME_MAX];
                 std::snprintf(name, sizeof(name), sc_keys[k].key, set);
-                m.emplace(name, sc_dump_read_t{k, set});
+                m.emplace(name, k);
             }
         }
         return m;
@@ -259,9 +254,9 @@ void sc_dump_check_p2pagents(sc_dump_checker_t *c, const char *key)
     }
 }
 
-void sc_dump_check_read(sc_dump_checker_t *c, const sc_dump_read_t &read)
+void sc_dump_check_read(sc_dump_checker_t *c, size_t k)
 {
-    const sc_key_t &key = sc_keys[read.key];
+    const sc_key_t &key = sc_keys[k];
     const std::string what = std::string("\"") + c->attr->Name() + "\"";
     switch (key.kind) {
     case SC_KIND_TEXT:
@@ -272,8 +267,8 @@ void sc_dump_check_read(sc_dump_checker_t *c, const sc_dump_read_t &read)
     case SC_KIND_SENSOR:
         // The integer reading of a text key, board_type's board number: a
         // board name without one is the usual case, not a fault.
-        for (size_t k = 0; k < sc_key_count; ++k) {
-            if (sc_keys[k].kind == SC_KIND_TEXT && std::strcmp(sc_keys[k].key, key.key) == 0) {
+        for (size_t t = 0; t < sc_key_count; ++t) {
+            if (sc_keys[t].kind == SC_KIND_TEXT && std::strcmp(sc_keys[t].key, key.key) == 0) {
                 return;
             }
         }

@@ -96,7 +96,10 @@ class Run:
             assert len(names) == len(set(names)), "repeated members"
             return dict(pairs)
 
-        return json.loads(self.stdout.decode("utf-8"), object_pairs_hook=unique)
+        def not_json(constant):
+            raise ValueError("%s is not JSON" % constant)
+
+        return json.loads(self.stdout.decode("utf-8"), object_pairs_hook=unique, parse_constant=not_json)
 
     def lines(self):
         out = {}
