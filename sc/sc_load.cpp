@@ -6,6 +6,7 @@
 #include "sc_attr_index.h"
 #include "sc_loader.h"
 #include "sc_schema.h"
+#include "sc_xml_depth.h"
 
 #include <cstdio>
 #include <cstring>
@@ -222,6 +223,11 @@ int sc_load_config()
     // Once loaded, the record stays as it is for the life of the process.
     if (g_sc_config_loaded == 1) {
         return 0;
+    }
+    // A document nested deeper than any profile would overflow the stack in
+    // TinyXML's recursive parser; it fails to load instead.
+    if (!sc_profile_nesting_ok("dvr.xml")) {
+        return -1;
     }
     TiXmlDocument doc("dvr.xml");
     if (!doc.LoadFile("dvr.xml")) {

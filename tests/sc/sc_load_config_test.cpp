@@ -1,6 +1,7 @@
 // sc_load_config on this PC, where sysfs has no GPIO lines: the probe fails and
 // the variant stays unknown.
 #include "sc_load_fixture.h"
+#include "sc_xml_depth.h"
 
 #include <gtest/gtest.h>
 
@@ -180,3 +181,33 @@ INSTANTIATE_TEST_SUITE_P(Files, ScLoadBadFile, testing::ValuesIn(BAD_FILES),
                          });
 
 } // namespace
+
+// TinyXML's parser recurses once per level: some 37000 levels overflow an
+// 8 MiB stack. Such a document fails to load like any unusable one, before
+// the parser sees it; one at the bound loads as usual.
+TEST_F(ScLoadConfig, ADocumentNestedTooDeeplyFailsToLoad)
+{
+    std::string deep = "<dvr support_rtc=\"1\">";
+    for (int i = 0; i < 40000; ++i) {
+        deep += "<a>";
+    }
+    for (int i = 0; i < 40000; ++i) {
+        deep += "</a>";
+    }
+    write_profile(deep + "</dvr>");
+    EXPECT_EQ(load(), -1);
+    EXPECT_EQ(g_sc_config_loaded, 0);
+    EXPECT_EQ(log_, "");
+    EXPECT_TRUE(sc_config_is_zero());
+
+    std::string at_bound = "<dvr support_rtc=\"1\">";
+    for (int i = 1; i < SC_XML_DEPTH_MAX; ++i) {
+        at_bound += "<a>";
+    }
+    for (int i = 1; i < SC_XML_DEPTH_MAX; ++i) {
+        at_bound += "</a>";
+    }
+    write_profile(at_bound + "</dvr>");
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(sc_config.support_rtc, 1);
+}

@@ -1,0 +1,293 @@
+// The nesting bound of sc_xml_depth.h: one pass over the text, no
+// allocation beyond the file's bytes, no tree.
+#include "sc_xml_depth.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+struct sc_scan_t {
+    const char *p;
+    const char *end;
+    // TinyXML's encoding, as far as white space goes: in UTF-8 it also skips
+    // byte-order marks. Set by a leading mark or by the first top-level
+    // declaration.
+    bool utf8;
+    bool encoding_known;
+};
+
+bool sc_at_end(const sc_scan_t *s)
+{
+    return s->p >= s->end || *s->p == '\0';
+}
+
+bool sc_lower_equal(char a, char b)
+{
+    const char la = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
+    return la == b;
+}
+
+// Whether the text at p starts with word (lower case when ignore_case).
+bool sc_starts_at(const sc_scan_t *s, const char *p, const char *word, bool ignore_case)
+{
+    for (; *word != '\0'; ++word, ++p) {
+        if (p >= s->end || *p == '\0') {
+            return false;
+        }
+        if (ignore_case ? !sc_lower_equal(*p, *word) : *p != *word) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sc_starts(const sc_scan_t *s, const char *word, bool ignore_case)
+{
+    return sc_starts_at(s, s->p, word, ignore_case);
+}
+
+// TinyXML's white space and name characters, in the C locale the program
+// runs in; bytes from 127 up are letters to it.
+bool sc_is_space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool sc_is_name_start(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 127 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+}
+
+bool sc_is_name_char(char c)
+{
+    return sc_is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+void sc_skip_spaces(sc_scan_t *s)
+{
+    while (!sc_at_end(s)) {
+        if (s->utf8 &&
+            (sc_starts(s, "\xef\xbb\xbf", false) || sc_starts(s, "\xef\xbf\xbe", false) ||
+             sc_starts(s, "\xef\xbf\xbf", false))) {
+            s->p += 3;
+        } else if (sc_is_space(*s->p)) {
+            ++s->p;
+        } else {
+            return;
+        }
+    }
+}
+
+// Moves past the next occurrence of word, or to the end.
+void sc_skip_past(sc_scan_t *s, const char *word)
+{
+    while (!sc_at_end(s) && !sc_starts(s, word, false)) {
+        ++s->p;
+    }
+    if (!sc_at_end(s)) {
+        s->p += std::strlen(word);
+    }
+}
+
+// From just after an element's '<' to just after its '>'. True for an empty
+// element (<a/>). Quoted attribute values may hold '<', '>' and '/'.
+bool sc_skip_tag(sc_scan_t *s)
+{
+    char quote = '\0';
+    char last = '\0';
+    while (!sc_at_end(s)) {
+        const char c = *s->p++;
+        if (quote != '\0') {
+            if (c == quote) {
+                quote = '\0';
+                last = c;
+            }
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return last == '/';
+        }
+        last = c;
+    }
+    return false;
+}
+
+// One of the three attributes TinyXML reads in a declaration: name, '=',
+// then a quoted value or one that ends at white space, '/' or '>'. False
+// where TinyXML gives up on it; the value read goes to *value.
+bool sc_skip_declaration_attribute(sc_scan_t *s, const char **value, size_t *value_len)
+{
+    while (!sc_at_end(s) && sc_is_name_char(*s->p)) {
+        ++s->p;
+    }
+    sc_skip_spaces(s);
+    if (sc_at_end(s) || *s->p != '=') {
+        return false;
+    }
+    ++s->p;
+    sc_skip_spaces(s);
+    if (sc_at_end(s)) {
+        return false;
+    }
+    if (*s->p == '"' || *s->p == '\'') {
+        const char quote = *s->p++;
+        *value = s->p;
+        while (!sc_at_end(s) && *s->p != quote) {
+            ++s->p;
+        }
+        *value_len = static_cast<size_t>(s->p - *value);
+        if (!sc_at_end(s)) {
+            ++s->p;
+        }
+        return true;
+    }
+    *value = s->p;
+    while (!sc_at_end(s) && !sc_is_space(*s->p) && *s->p != '/' && *s->p != '>') {
+        if (*s->p == '"' || *s->p == '\'') {
+            return false;
+        }
+        ++s->p;
+    }
+    *value_len = static_cast<size_t>(s->p - *value);
+    return true;
+}
+
+// From just after "<?xml" to just after the '>' that ends it, as TinyXML
+// reads a declaration: only attributes whose names begin with version,
+// encoding or standalone have values that may hide a '>'; anything else is
+// passed over up to white space or '>'. False where TinyXML stops parsing the
+// document: at an attribute it cannot read, it gives up without an error and
+// keeps only what came before. At the top level, the first declaration
+// settles the encoding.
+bool sc_skip_declaration(sc_scan_t *s, bool top_level)
+{
+    const char *encoding = "";
+    size_t encoding_len = 0;
+    while (!sc_at_end(s)) {
+        if (*s->p == '>') {
+            ++s->p;
+            if (top_level && !s->encoding_known) {
+                s->encoding_known = true;
+                const sc_scan_t value = {encoding, encoding + encoding_len, false, true};
+                s->utf8 = encoding_len == 0 || sc_starts(&value, "utf-8", true) ||
+                          sc_starts(&value, "utf8", true);
+            }
+            return true;
+        }
+        sc_skip_spaces(s);
+        const bool is_encoding = sc_starts(s, "encoding", true);
+        if (sc_starts(s, "version", true) || is_encoding || sc_starts(s, "standalone", true)) {
+            const char *value = "";
+            size_t value_len = 0;
+            if (!sc_skip_declaration_attribute(s, &value, &value_len)) {
+                return false;
+            }
+            if (is_encoding) {
+                encoding = value;
+                encoding_len = value_len;
+            }
+        } else {
+            while (!sc_at_end(s) && *s->p != '>' && !sc_is_space(*s->p)) {
+                ++s->p;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool sc_xml_depth_within(const char *text, size_t len, int limit)
+{
+    sc_scan_t s = {text, text + len, false, false};
+    if (sc_starts(&s, "\xef\xbb\xbf", false)) {
+        s.utf8 = true;
+        s.encoding_known = true;
+        s.p += 3;
+    }
+    int depth = 0;
+    while (!sc_at_end(&s)) {
+        if (depth == 0) {
+            // Between top-level nodes TinyXML takes only white space and
+            // markup; at anything else it ends the document there.
+            sc_skip_spaces(&s);
+            if (sc_at_end(&s) || *s.p != '<') {
+                return true;
+            }
+        } else if (*s.p != '<') {
+            ++s.p; // text inside an element
+            continue;
+        }
+        // Tried in TinyXML's order.
+        if (sc_starts(&s, "<?xml", true)) {
+            s.p += 5;
+            if (!sc_skip_declaration(&s, depth == 0)) {
+                return true;
+            }
+        } else if (sc_starts(&s, "<!--", false)) {
+            s.p += 4;
+            sc_skip_past(&s, "-->");
+        } else if (sc_starts(&s, "<![CDATA[", false)) {
+            s.p += 9;
+            sc_skip_past(&s, "]]>");
+        } else if (depth > 0 && sc_starts(&s, "</", false)) {
+            --depth;
+            sc_skip_past(&s, ">");
+        } else if (s.p + 1 < s.end && sc_is_name_start(s.p[1])) {
+            if (++depth > limit) {
+                return false;
+            }
+            ++s.p;
+            if (sc_skip_tag(&s)) {
+                --depth;
+            }
+        } else {
+            // "<!DOCTYPE ...", "<?other ...", "< ", and "</" at the top
+            // level: TinyXML's unknown node, which ends at the first '>'.
+            ++s.p;
+            sc_skip_past(&s, ">");
+        }
+    }
+    return true;
+}
+
+bool sc_profile_nesting_ok(const char *path)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        return true;
+    }
+    char *text = nullptr;
+    size_t len = 0;
+    size_t room = 0;
+    bool read_all = true;
+    for (;;) {
+        if (len == room) {
+            const size_t grown = room == 0 ? 16384 : room * 2;
+            char *bigger = static_cast<char *>(std::realloc(text, grown));
+            if (bigger == nullptr) {
+                read_all = false;
+                break;
+            }
+            text = bigger;
+            room = grown;
+        }
+        const size_t n = std::fread(text + len, 1, room - len, f);
+        len += n;
+        if (n == 0) {
+            break;
+        }
+    }
+    std::fclose(f);
+    // Without memory for the text, TinyXML will not get far with it either;
+    // its own failure stands.
+    const bool ok = !read_all || sc_xml_depth_within(text, len, SC_XML_DEPTH_MAX);
+    std::free(text);
+    return ok;
+}

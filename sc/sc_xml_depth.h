@@ -1,0 +1,23 @@
+// A bound on how deeply a profile's elements nest, checked before TinyXML
+// parses it: TinyXML's parser and its destructor recurse once per level, so a
+// deep enough document overflows the stack (some 37000 levels in 8 MiB, 600
+// in the 128 KiB of a small thread) instead of failing to load.
+#pragma once
+
+#include <cstddef>
+
+// Far above any real profile, which nests two or three levels; and 256
+// levels of TinyXML's recursion fit in well under 128 KiB of stack.
+#define SC_XML_DEPTH_MAX 256
+
+// True when no element of text (up to len bytes or its first NUL, where
+// TinyXML stops too) lies deeper than limit levels, counting the top level
+// as 1. Elements are told apart from comments, CDATA, declarations and other
+// markup the way TinyXML tells them apart, and a '<' inside a quoted
+// attribute value counts for nothing, so a document within the bound is never
+// refused.
+bool sc_xml_depth_within(const char *text, size_t len, int limit);
+
+// sc_xml_depth_within(SC_XML_DEPTH_MAX) over the file at path. A file that
+// cannot be read passes: the XML library then reports it as it always does.
+bool sc_profile_nesting_ok(const char *path);
