@@ -56,8 +56,10 @@ int tw_time_apply_zone(struct tm *local, struct tm *out, const tw_tz_info *zone)
 {
     const bool dst = in_daylight_saving(*local, zone->dst);
 
-    local->tm_year -= 1900;
-    local->tm_mon -= 1;
+    // Wrapping like every other sum of this module, so that a year or month
+    // at the edge of int gives a time the shift then judges, not overflow.
+    local->tm_year = static_cast<int>(static_cast<uint32_t>(local->tm_year) - 1900u);
+    local->tm_mon = static_cast<int>(static_cast<uint32_t>(local->tm_mon) - 1u);
 
     const int32_t delta = dst ? tw_dst_offset(zone->offset, &zone->dst) : zone->offset;
     return tw_time_add_seconds(local, delta, out) == 0 ? 0 : -1;

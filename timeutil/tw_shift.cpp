@@ -26,9 +26,17 @@ uint32_t step_count(int n)
     return n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
 }
 
+// The full year of a tm_year, or of the year before it (before = 1). Only a
+// first step reads an input that may be unnormalised; at the edge of int it
+// wraps like the module's other sums instead of overflowing.
+int full_year(int tm_year, int before)
+{
+    return static_cast<int>(static_cast<uint32_t>(tm_year) + 1900u - static_cast<uint32_t>(before));
+}
+
 int month_seconds(int tm_year, int tm_mon)
 {
-    const int half = tw_is_leap_year(tm_year + 1900) ? 0 : COMMON_HALF;
+    const int half = tw_is_leap_year(full_year(tm_year, 0)) ? 0 : COMMON_HALF;
     return tw_month_seconds[half + tm_mon];
 }
 
@@ -96,11 +104,11 @@ int tw_time_add_years(const struct tm *in, int years, struct tm *out)
         // when the year before it has.
         int step;
         if (years > 0)
-            step = tw_is_leap_year(out->tm_year + 1900) ? SECONDS_PER_LEAP_YEAR
-                                                        : SECONDS_PER_COMMON_YEAR;
+            step = tw_is_leap_year(full_year(out->tm_year, 0)) ? SECONDS_PER_LEAP_YEAR
+                                                               : SECONDS_PER_COMMON_YEAR;
         else
-            step = tw_is_leap_year(out->tm_year + 1899) ? -SECONDS_PER_LEAP_YEAR
-                                                        : -SECONDS_PER_COMMON_YEAR;
+            step = tw_is_leap_year(full_year(out->tm_year, 1)) ? -SECONDS_PER_LEAP_YEAR
+                                                               : -SECONDS_PER_COMMON_YEAR;
         if (tw_time_add_seconds(out, step, out) != 0)
             return -1;
     }

@@ -1,12 +1,15 @@
 // Local time to UTC by the zone record, against glibc's reading of the TZ
 // string that tw_tz_set writes for the same zone.
 #include "glibc_calendar.h"
+#include "tw_calendar.h"
 #include "tw_dst.h"
 #include "tw_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -109,6 +112,28 @@ TEST(ApplyZone, ALocalTimeBefore1970FailsWithTheInputRewritten)
     EXPECT_EQ(std::memcmp(&out, &untouched, sizeof out), 0);
     EXPECT_EQ(local.tm_year, 69);
     EXPECT_EQ(local.tm_mon, 11);
+}
+
+// Found by fuzzing: the rewrite of the year and month overflowed int at its
+// edges (undefined; the sanitizer build stops on it). It wraps instead, and
+// the shift then judges the time as any other.
+TEST(ApplyZone, AYearAndMonthAtTheEdgeOfIntWrapWhenRewritten)
+{
+    struct Edge {
+        int year, month;
+    };
+    for (const Edge e : {Edge{INT_MIN, INT_MIN}, Edge{INT_MIN + 1899, 1}, Edge{INT_MAX, 12}}) {
+        struct tm local = local_input({2024, 7, 1, 12, 0, 0}, 0);
+        local.tm_year = e.year;
+        local.tm_mon = e.month;
+        struct tm out;
+        int result = 0;
+        log_of([&] { result = tw_time_apply_zone(&local, &out, &NORTH); });
+        EXPECT_EQ(local.tm_year, static_cast<int>(static_cast<unsigned>(e.year) - 1900u));
+        EXPECT_EQ(local.tm_mon, static_cast<int>(static_cast<unsigned>(e.month) - 1u));
+        EXPECT_EQ(result, static_cast<int32_t>(tw_time_to_seconds_utc(&local)) < 0 ? -1 : 0)
+            << e.year << " " << e.month;
+    }
 }
 
 TEST(ApplyZone, ABadRuleMonthIsSearchedAndLogged)

@@ -214,6 +214,28 @@ TEST(AddMonths, AMonthOutsideTheTableIsRefusedUntouched)
     }
 }
 
+// Found by fuzzing: the first step of a month or year shift picks its length
+// from the input's year, which overflowed int when the input's tm_year lay
+// within 1900 of INT_MAX (undefined; the sanitizer build stops on it). The
+// year wraps like the module's sums, and the step goes ahead or is refused by
+// the input's zone-free seconds alone.
+TEST(AddMonthsYears, AFirstStepFromTheEdgeOfIntDoesNotOverflow)
+{
+    for (const int year : {INT_MAX, INT_MAX - 1000, INT_MAX - 1899}) {
+        for (const int n : {1, -1}) {
+            struct tm in = to_tm({2024, 6, 15, 0, 0, 0});
+            in.tm_year = year;
+            const int want = static_cast<int32_t>(tw_time_to_seconds_utc(&in)) < 0 ? -1 : 0;
+            for (const Shift shift : {tw_time_add_months, tw_time_add_years}) {
+                struct tm out;
+                int result = 1;
+                log_of([&] { result = shift(&in, n, &out); });
+                EXPECT_EQ(result, want) << year << " " << n;
+            }
+        }
+    }
+}
+
 TEST(AddYears, LogsBeforeAndAfter)
 {
     const struct tm in = to_tm({2024, 1, 15, 12, 0, 0});
