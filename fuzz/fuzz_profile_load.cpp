@@ -1,0 +1,287 @@
+// A whole profile load from arbitrary bytes of "dvr.xml", the way the host
+// tool drives the loader's core: the bytes become a file named dvr.xml in a
+// private folder, TinyXML loads it, the first top-level dvr element is read
+// into a fresh zeroed record framed by guard bytes, and a hardware variant
+// taken from the input is applied.
+//
+// Beyond the record's own invariants (texts terminated within their widths
+// and zero after, p2pagents_count 0..8, sales_channel 0..3), every field is
+// held against TinyXML's own answer for its key: Attribute(name) and
+// Attribute(name, int*) / (name, double*) search the element's attribute list
+// linearly, independently of the loader's sorted index.
+#include "fuzz_check.h"
+#include "fuzz_log.h"
+#include "fuzz_text.h"
+#include "p2p_reference.h"
+#include "sc_config.h"
+#include "sc_loader.h"
+#include "sc_schema.h"
+#include "sc_xml_depth.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tinyxml.h>
+#include <unistd.h>
+
+namespace
+{
+
+const unsigned char GUARD = 0xA5;
+
+struct framed_config_t {
+    unsigned char before[64];
+    sc_config_t config;
+    unsigned char after[64];
+};
+
+std::string g_dir;
+std::string g_path;
+
+void remove_folder()
+{
+    unlink(g_path.c_str());
+    rmdir(g_dir.c_str());
+}
+
+bool guard_intact(const unsigned char *zone, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        if (zone[i] != GUARD) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename T> const T *field_at(const sc_config_t *config, uint32_t offset)
+{
+    return reinterpret_cast<const T *>(reinterpret_cast<const char *>(config) + offset);
+}
+
+int32_t expect_int(const TiXmlElement *dvr, const char *name)
+{
+    int value = 0;
+    dvr->Attribute(name, &value);
+    return value;
+}
+
+void check_p2pagents(const TiXmlElement *dvr, const sc_key_t &key, const sc_config_t *config)
+{
+    const sc_p2pagent_t *agents = field_at<sc_p2pagent_t>(config, key.offset);
+    const int32_t count = *field_at<int32_t>(config, key.aux);
+    FUZZ_CHECK(count >= 0 && count <= SC_P2PAGENTS_MAX);
+    const char *value = dvr->Attribute(key.key);
+    const p2p_reference_t want = p2p_reference_split(value != nullptr ? value : "");
+    FUZZ_CHECK(static_cast<size_t>(count) == want.names.size());
+    for (int32_t i = 0; i < SC_P2PAGENTS_MAX; ++i) {
+        const char *name = i < count ? want.names[i].c_str() : "";
+        const char *zone = i < count ? want.zones[i].c_str() : "";
+        FUZZ_CHECK(fuzz_text_holds(agents[i].name, sizeof agents[i].name, name));
+        FUZZ_CHECK(fuzz_text_holds(agents[i].zone, sizeof agents[i].zone, zone));
+    }
+}
+
+void check_sales_channel(const TiXmlElement *dvr, const sc_key_t &key, const sc_config_t *config)
+{
+    const int32_t code = *field_at<int32_t>(config, key.offset);
+    FUZZ_CHECK(code >= 0 && code <= 3);
+    const char *value = dvr->Attribute(key.key);
+    int32_t want = 0;
+    if (value != nullptr) {
+        const char *names[] = {"normal", "vantel", "smb"};
+        for (int32_t i = 0; i < 3; ++i) {
+            if (std::strcmp(value, names[i]) == 0) {
+                want = i + 1;
+            }
+        }
+    }
+    FUZZ_CHECK(code == want);
+}
+
+// Every field of a record read from a zeroed one, key by key.
+void check_record(const TiXmlElement *dvr, const sc_config_t *config)
+{
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        const sc_key_t &key = sc_keys[k];
+        switch (key.kind) {
+        case SC_KIND_TEXT: {
+            const char *value = dvr->Attribute(key.key);
+            FUZZ_CHECK(fuzz_text_holds(field_at<char>(config, key.offset), key.size,
+                                       value != nullptr ? value : ""));
+            break;
+        }
+        case SC_KIND_INT:
+        case SC_KIND_SENSOR:
+            FUZZ_CHECK(*field_at<int32_t>(config, key.offset) == expect_int(dvr, key.key));
+            break;
+        case SC_KIND_DOUBLE: {
+            double want = 0.0;
+            dvr->Attribute(key.key, &want);
+            FUZZ_CHECK(std::memcmp(field_at<double>(config, key.offset), &want, sizeof want) == 0);
+            break;
+        }
+        case SC_KIND_PTZ_CHANNELS: {
+            const int32_t *types = field_at<int32_t>(config, key.offset);
+            const int32_t bound = *field_at<int32_t>(config, key.aux);
+            for (int32_t i = 0; i < SC_PTZ_CHANNELS_MAX; ++i) {
+                char name[SC_KEY_NAME_MAX];
+                std::snprintf(name, sizeof name, key.key, static_cast<int>(i));
+                FUZZ_CHECK(types[i] == (i < bound ? expect_int(dvr, name) : 0));
+            }
+            break;
+        }
+        case SC_KIND_STREAM_BUFFER: {
+            const int32_t *sets = field_at<int32_t>(config, key.offset);
+            for (int set = 0; set < SC_STREAM_BUFFER_SETS; ++set) {
+                char name[SC_KEY_NAME_MAX];
+                std::snprintf(name, sizeof name, key.key, set);
+                FUZZ_CHECK(sets[set] == expect_int(dvr, name));
+            }
+            break;
+        }
+        case SC_KIND_P2PAGENTS:
+            check_p2pagents(dvr, key, config);
+            break;
+        case SC_KIND_SALES_CHANNEL:
+            check_sales_channel(dvr, key, config);
+            break;
+        }
+    }
+}
+
+// The variant comes from the input without taking bytes from the document:
+// -1 (probe failed) or 0..3 from a sum over all bytes.
+int variant_of(const uint8_t *data, size_t size)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < size; ++i) {
+        sum = sum * 31u + data[i];
+    }
+    return static_cast<int>(sum % 5u) - 1;
+}
+
+// Variant 1 zeroes exactly the five sub-1 GHz fields; any other leaves the
+// record as read.
+void check_variant(const sc_config_t *read, const sc_config_t *adjusted, int hw_id)
+{
+    // Copied bytewise, padding included, so that whole records compare.
+    sc_config_t want;
+    std::memcpy(&want, read, sizeof want);
+    if (hw_id == 1) {
+        want.sub1g_type = 0;
+        want.support_sub1g_rxtx = 0;
+        want.support_sub1g_flash = 0;
+        want.support_sub1g_apply = 0;
+        want.support_dingdong = 0;
+    }
+    FUZZ_CHECK(std::memcmp(&want, adjusted, sizeof want) == 0);
+}
+
+// How deeply the document's elements nest, the top level counting 1, by an
+// iterative walk: the tree may be deeper than a recursion would survive.
+int element_depth(const TiXmlDocument &doc)
+{
+    int deepest = 0;
+    int depth = 0;
+    const TiXmlNode *node = doc.FirstChild();
+    while (node != nullptr) {
+        const bool element = node->Type() == TiXmlNode::TINYXML_ELEMENT;
+        if (element && depth + 1 > deepest) {
+            deepest = depth + 1;
+        }
+        if (element && node->FirstChild() != nullptr) {
+            ++depth;
+            node = node->FirstChild();
+            continue;
+        }
+        while (node != nullptr && node->NextSibling() == nullptr) {
+            node = node->Parent();
+            if (node == &doc) {
+                node = nullptr;
+            } else if (node != nullptr) {
+                --depth;
+            }
+        }
+        if (node != nullptr) {
+            node = node->NextSibling();
+        }
+    }
+    return deepest;
+}
+
+// Refused documents small enough for TinyXML's recursion in this process's
+// 8 MiB stack (some 37000 levels take it all) are parsed anyway, to hold the
+// guard to its word: it refuses only what nests deeper than its bound.
+const size_t REFUSED_CHECK_MAX = 32768;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz_profile_load.XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        std::perror("fuzz_profile_load: mkdtemp");
+        std::abort();
+    }
+    g_dir = pattern;
+    g_path = g_dir + "/dvr.xml";
+    std::atexit(remove_folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FILE *f = std::fopen(g_path.c_str(), "wb");
+    FUZZ_CHECK(f != nullptr);
+    FUZZ_CHECK(std::fwrite(data, 1, size, f) == size);
+    FUZZ_CHECK(std::fclose(f) == 0);
+
+    // The loader's own guard, before the document reaches TinyXML.
+    if (!sc_profile_nesting_ok(g_path.c_str())) {
+        if (size <= REFUSED_CHECK_MAX) {
+            TiXmlDocument refused(g_path.c_str());
+            if (refused.LoadFile(g_path.c_str())) {
+                FUZZ_CHECK(element_depth(refused) > SC_XML_DEPTH_MAX);
+            }
+        }
+        return 0;
+    }
+    TiXmlDocument doc(g_path.c_str());
+    if (!doc.LoadFile(g_path.c_str())) {
+        doc.Clear();
+        return 0;
+    }
+    FUZZ_CHECK(element_depth(doc) <= SC_XML_DEPTH_MAX);
+    const TiXmlElement *dvr = doc.FirstChildElement("dvr");
+    if (dvr == nullptr) {
+        doc.Clear();
+        return 0;
+    }
+
+    static framed_config_t frame;
+    std::memset(&frame, 0, sizeof frame);
+    std::memset(frame.before, GUARD, sizeof frame.before);
+    std::memset(frame.after, GUARD, sizeof frame.after);
+
+    fuzz_log_reset();
+    sc_read_profile(dvr, &frame.config);
+    FUZZ_CHECK(guard_intact(frame.before, sizeof frame.before));
+    FUZZ_CHECK(guard_intact(frame.after, sizeof frame.after));
+    check_record(dvr, &frame.config);
+
+    static sc_config_t read;
+    std::memcpy(&read, &frame.config, sizeof read);
+    const int hw_id = variant_of(data, size);
+    sc_apply_hw_variant(&frame.config, hw_id);
+    FUZZ_CHECK(guard_intact(frame.before, sizeof frame.before));
+    FUZZ_CHECK(guard_intact(frame.after, sizeof frame.after));
+    check_variant(&read, &frame.config, hw_id);
+
+    doc.Clear();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset fuzz: clang, ASan and UBSan over the
+# shipped libraries) and runs each one briefly, all at once, on a copy of its
+# seed corpus. Exits non-zero when a target finds anything: a crash, a
+# sanitizer report, a leak, a timeout or a failed invariant.
+#   scripts/fuzz-smoke.sh              20 s per target
+#   FUZZ_SECONDS=600 scripts/fuzz-smoke.sh
+# Findings are kept in build/fuzz/smoke/artifacts/, logs in build/fuzz/smoke/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-20}
+targets=(fuzz_profile_load fuzz_p2pagents fuzz_tz_set fuzz_calendar fuzz_md5)
+
+scripts/install-deps.sh host
+# The compiler and libFuzzer with its sanitizer runtimes.
+fuzz_pkgs=(clang libclang-rt-14-dev)
+missing=()
+for pkg in "${fuzz_pkgs[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$pkg")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "fuzz-smoke: missing packages: ${missing[*]} (run as root, or install them)" >&2
+        exit 1
+    fi
+    echo "fuzz-smoke: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+start=$SECONDS
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+echo "== fuzz: built in $((SECONDS - start)) s"
+
+# Nothing under test may set the real clock: as root, without CAP_SYS_TIME.
+drop_clock_right=()
+if [ "$(id -u)" -eq 0 ]; then
+    drop_clock_right=(setpriv --bounding-set=-sys_time --)
+fi
+
+out=build/fuzz/smoke
+rm -rf "$out"
+mkdir -p "$out/artifacts"
+pids=()
+for t in "${targets[@]}"; do
+    # A working copy: what the run adds never lands in the committed seeds.
+    mkdir -p "$out/corpus/$t"
+    cp fuzz/corpus/"$t"/* "$out/corpus/$t/"
+    "${drop_clock_right[@]}" build/fuzz/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
+        -timeout=30 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" \
+        "$out/corpus/$t" >"$out/$t.log" 2>&1 &
+    pids+=($!)
+done
+
+passed=0
+failed=0
+for i in "${!targets[@]}"; do
+    t=${targets[$i]}
+    status=0
+    wait "${pids[$i]}" || status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$t.log")
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$out/$t.log" | tail -1 || true)
+    found=$(find "$out/artifacts" -name "$t-*" | head -1)
+    if [ "$status" -eq 0 ] && [ -z "$found" ]; then
+        passed=$((passed + 1))
+        echo "fuzz: $t: ok, ${runs:-?} runs, ${cov:-no coverage line}"
+    else
+        failed=$((failed + 1))
+        echo "fuzz: $t: FAILED (status $status) ${found:+finding $found}; log $out/$t.log"
+        grep -m 5 -E 'ERROR|runtime error|invariant failed|SUMMARY' "$out/$t.log" || true
+    fi
+done
+echo "== fuzz: done in $((SECONDS - start)) s"
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
