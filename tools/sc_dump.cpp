@@ -9,6 +9,7 @@
 #include "sc_dump_scan.h"
 #include "sc_loader.h"
 #include "sc_schema.h"
+#include "sc_xml_depth.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -245,8 +246,14 @@ int main(int argc, char **argv)
         return SC_DUMP_NOT_LOADED;
     }
 
-    // As the loader does: the document named after the file, the library's
-    // encoding detection, the first top-level dvr element, a zeroed record.
+    // As the loader does: the bound on nesting, the document named after the
+    // file, the library's encoding detection, the first top-level dvr element,
+    // a zeroed record.
+    if (!sc_profile_nesting_ok(options.file)) {
+        std::fprintf(stderr, "sc_dump: %s: cannot load: elements nest deeper than %d levels\n",
+                     options.file, SC_XML_DEPTH_MAX);
+        return SC_DUMP_NOT_LOADED;
+    }
     TiXmlDocument doc(options.file);
     errno = 0;
     const bool loaded = doc.LoadFile(options.file);

@@ -416,6 +416,13 @@ class LoadFailures(unittest.TestCase):
         self.check(run_tool(text="<root>\n<dvr/></root>"),
                    r"dvr\.xml:2: cannot load: no top-level <dvr> element; the one inside <root> does not count")
 
+    def test_nested_too_deep(self):
+        # Far deeper than any profile, as a device refuses it; not so deep
+        # that the parser itself would fail.
+        deep = "<dvr>" + "<x>" * 300 + "</x>" * 300 + "</dvr>"
+        self.check(run_tool(text=deep), r"dvr\.xml: cannot load: elements nest deeper than \d+ levels")
+        self.assertEqual(run_tool("--hw-id", "0", text="<dvr>" + "<x>" * 20 + "</x>" * 20 + "</dvr>").status, 0)
+
     def test_repeated_attribute(self):
         text = '<?xml version="1.0"?>\n<dvr support_rtc="1"\n  eth="a" support_rtc="0"/>\n'
         self.check(run_tool(text=text),
