@@ -1,24 +1,25 @@
 // The loader's full load of the example profile beside TinyXML's parse of the
-// same file alone. The ratio of the two is what the loader's own work costs
-// on top of the parse it cannot avoid; it is printed after the table (with
-// the console output; for JSON use --benchmark_out).
+// same file alone. BM_full_over_parse gives their ratio as the counter
+// full/parse: what the loader's own work costs on top of the parse it cannot
+// avoid (goal: at most 1.2). It times the two alternately within each
+// iteration, so a machine busy with other work slows both alike.
 //
 // The parse dominates: TinyXML checks each new attribute against every
 // earlier one of its element, so some 600 attributes cost some 170000 name
 // comparisons. Of the loader's own share, most goes to name comparisons in the
 // attribute index (sorting it, then one search per key) and to TinyXML's %d
-// conversion of each integer.
+// conversion of each integer. Right after a parse that share costs more than
+// BM_sc_read_profile shows, reading one document again and again: the parse
+// has pushed the attributes' names out of the nearest caches and trained the
+// branch predictors on its own loops.
 #include "sc_config.h"
 #include "sc_loader.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 
 namespace
 {
@@ -26,41 +27,55 @@ namespace
 const char PROFILE[] = DBA_EXAMPLE_PROFILE;
 
 // TinyXML's LoadFile, as the loader calls it, and the document's release.
-void BM_tinyxml_load_file(benchmark::State &state)
+bool bare_parse()
 {
-    for (auto _ : state) {
-        TiXmlDocument doc(PROFILE);
-        if (!doc.LoadFile(PROFILE)) {
-            state.SkipWithError("the example profile does not load");
-            break;
-        }
-        benchmark::DoNotOptimize(doc.FirstChild());
-        doc.Clear();
+    TiXmlDocument doc(PROFILE);
+    if (!doc.LoadFile(PROFILE)) {
+        return false;
     }
+    benchmark::DoNotOptimize(doc.FirstChild());
+    doc.Clear();
+    return true;
 }
 
 // Everything sc_load_config does with the file: the same parse, the dvr
 // element, every key of the schema into a record, and the release.
+bool full_load(sc_config_t *config)
+{
+    std::memset(config, 0, sizeof(*config));
+    TiXmlDocument doc(PROFILE);
+    if (!doc.LoadFile(PROFILE)) {
+        return false;
+    }
+    sc_read_profile(doc.FirstChildElement("dvr"), config);
+    benchmark::DoNotOptimize(config);
+    benchmark::ClobberMemory();
+    doc.Clear();
+    return true;
+}
+
+void BM_tinyxml_load_file(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!bare_parse()) {
+            state.SkipWithError("the example profile does not load");
+            break;
+        }
+    }
+}
+
 void BM_sc_full_load(benchmark::State &state)
 {
     sc_config_t config;
     for (auto _ : state) {
-        std::memset(&config, 0, sizeof(config));
-        TiXmlDocument doc(PROFILE);
-        if (!doc.LoadFile(PROFILE)) {
+        if (!full_load(&config)) {
             state.SkipWithError("the example profile does not load");
             break;
         }
-        const TiXmlElement *dvr = doc.FirstChildElement("dvr");
-        sc_read_profile(dvr, &config);
-        benchmark::DoNotOptimize(&config);
-        benchmark::ClobberMemory();
-        doc.Clear();
     }
 }
 
-// The loader's share alone, on a document parsed once: where the difference
-// between the two above goes.
+// The loader's share alone, on a document parsed once.
 void BM_sc_read_profile(benchmark::State &state)
 {
     TiXmlDocument doc(PROFILE);
@@ -78,63 +93,37 @@ void BM_sc_read_profile(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_tinyxml_load_file);
-BENCHMARK(BM_sc_full_load);
-BENCHMARK(BM_sc_read_profile);
-
-// The console table, and for each benchmark its median over repetitions when
-// there are some, else its best time per iteration.
-class ratio_reporter_t : public benchmark::ConsoleReporter
+// One bare parse and one full load per iteration, in turns first, each timed
+// on its own; the iteration's time is the two together.
+void BM_full_over_parse(benchmark::State &state)
 {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const std::string &name = run.run_name.function_name;
-            if (run.error_occurred) {
-                continue;
-            }
-            const double t = run.GetAdjustedRealTime();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                median[name] = t;
-            } else if (run.run_type == Run::RT_Iteration &&
-                       (best.count(name) == 0 || t < best[name])) {
-                best[name] = t;
-            }
+    using clock = std::chrono::steady_clock;
+    sc_config_t config;
+    clock::duration parse{}, full{};
+    bool parse_first = true;
+    for (auto _ : state) {
+        const clock::time_point t0 = clock::now();
+        const bool ok = parse_first ? bare_parse() : full_load(&config);
+        const clock::time_point t1 = clock::now();
+        const bool ok2 = parse_first ? full_load(&config) : bare_parse();
+        const clock::time_point t2 = clock::now();
+        if (!ok || !ok2) {
+            state.SkipWithError("the example profile does not load");
+            break;
         }
+        parse += parse_first ? t1 - t0 : t2 - t1;
+        full += parse_first ? t2 - t1 : t1 - t0;
+        parse_first = !parse_first;
     }
-    // Time per iteration of the named benchmark, 0 when it did not run.
-    double time_of(const std::string &name) const
-    {
-        const auto m = median.find(name);
-        if (m != median.end()) {
-            return m->second;
-        }
-        const auto b = best.find(name);
-        return b != best.end() ? b->second : 0.0;
+    if (parse.count() > 0) {
+        state.counters["full/parse"] =
+            std::chrono::duration<double>(full) / std::chrono::duration<double>(parse);
     }
-
-  private:
-    std::map<std::string, double> median, best;
-};
+}
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    ratio_reporter_t reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double parse = reporter.time_of("BM_tinyxml_load_file");
-    const double full = reporter.time_of("BM_sc_full_load");
-    if (parse > 0 && full > 0) {
-        std::printf("full load / bare parse: %.3f (goal: at most 1.2)\n", full / parse);
-    }
-    return 0;
-}
+BENCHMARK(BM_tinyxml_load_file);
+BENCHMARK(BM_sc_full_load);
+BENCHMARK(BM_sc_read_profile);
+BENCHMARK(BM_full_over_parse);
