@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/rtc.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -36,21 +35,28 @@ const useconds_t RTC_RETRY_SLEEP_US = 10000;
 const int RTC_READ_LOG_LINE = 577;
 
 // Converts a broken-down UTC time: the process zone is swapped for UTC around
-// one mktime and restored exactly as it was, set or unset.
+// one mktime and restored exactly as it was, set or unset. Without memory to
+// remember the zone by, the time counts as not convertible rather than leave
+// the process in another zone.
 time_t rtc_mktime_utc(struct tm *tm)
 {
     const char *old = std::getenv("TZ");
-    const bool had_tz = old != nullptr;
-    const std::string saved = had_tz ? old : "";
+    char *saved = nullptr;
+    if (old != nullptr) {
+        saved = strdup(old);
+        if (saved == nullptr)
+            return (time_t)-1;
+    }
 
     setenv("TZ", "UTC 0", 1);
     tzset();
     const time_t t = mktime(tm);
-    if (had_tz)
-        setenv("TZ", saved.c_str(), 1);
+    if (saved != nullptr)
+        setenv("TZ", saved, 1);
     else
         unsetenv("TZ");
     tzset();
+    std::free(saved);
     return t;
 }
 
@@ -114,14 +120,14 @@ void misc_rtc_write(time_t seconds, int utc)
         return;
     }
 
-    struct tm tm;
-    std::memset(&tm, 0, sizeof tm);
-    const struct tm *broken = utc ? gmtime_r(&seconds, &tm) : localtime_r(&seconds, &tm);
+    // localtime, not localtime_r: it follows a TZ changed since the last tzset.
+    const struct tm *broken = utc ? gmtime(&seconds) : localtime(&seconds);
     if (broken == nullptr) {
         // A time the platform cannot break down has no calendar form to send.
         __wrap_printf("Could not set the RTC time");
         return;
     }
+    struct tm tm = *broken;
     tm.tm_isdst = 0;
     if (ioctl(g_rtc_fd, RTC_SET_TIME, &tm) < 0)
         __wrap_printf("Could not set the RTC time");
