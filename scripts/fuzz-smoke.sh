@@ -51,8 +51,17 @@ for t in "${targets[@]}"; do
     # A working copy: what the run adds never lands in the committed seeds.
     mkdir -p "$out/corpus/$t"
     cp fuzz/corpus/"$t"/* "$out/corpus/$t/"
+    extra=()
+    case "$t" in
+    # Room for documents deep enough to test the nesting guard.
+    fuzz_profile_load) extra=(-max_len=65536) ;;
+    # glibc's setenv keeps every value it was ever given, some 64 bytes per
+    # zone string: tens of millions of calls reach the memory limit within
+    # ten minutes. Long runs go in short child processes that give it back.
+    fuzz_tz_set) [ "$seconds" -le 120 ] || extra=(-fork=1 -ignore_ooms=0) ;;
+    esac
     "${drop_clock_right[@]}" build/fuzz/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -timeout=30 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" \
+        -timeout=30 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" "${extra[@]}" \
         "$out/corpus/$t" >"$out/$t.log" 2>&1 &
     pids+=($!)
 done
@@ -64,6 +73,7 @@ for i in "${!targets[@]}"; do
     status=0
     wait "${pids[$i]}" || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$t.log")
+    [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$out/$t.log" | tail -1)
     cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$out/$t.log" | tail -1 || true)
     found=$(find "$out/artifacts" -name "$t-*" | head -1)
     if [ "$status" -eq 0 ] && [ -z "$found" ]; then
