@@ -12,25 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 targets=(fuzz_profile_load fuzz_p2pagents fuzz_tz_set fuzz_calendar fuzz_md5)
 
-scripts/install-deps.sh host
-# The compiler and libFuzzer with its sanitizer runtimes.
-fuzz_pkgs=(clang libclang-rt-14-dev)
-missing=()
-for pkg in "${fuzz_pkgs[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$pkg")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "fuzz-smoke: missing packages: ${missing[*]} (run as root, or install them)" >&2
-        exit 1
-    fi
-    echo "fuzz-smoke: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh host fuzz
 
 start=$SECONDS
 cmake --preset fuzz >/dev/null

@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh host     build and test on this PC
 #   scripts/install-deps.sh armhf    cross-build for the device and test under qemu-arm
 #   scripts/install-deps.sh system   boot the device build in qemu-system-arm
+#   scripts/install-deps.sh fuzz     build and run the libFuzzer targets
+#   scripts/install-deps.sh memory   measure the program's memory (scripts/measure-memory.sh)
 set -euo pipefail
 
 host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux)
@@ -14,12 +16,18 @@ armhf_pkgs=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libti
 # time, so it needs package lists that still name the current versions.
 system_pkgs=(qemu-system-arm cpio)
 
+# libFuzzer with its sanitizer runtimes comes with clang.
+fuzz_pkgs=(clang libclang-rt-14-dev)
+memory_pkgs=(time valgrind)
+
 want=()
 refresh_lists=no
 for group in "${@:-host}"; do
     case "$group" in
     host) want+=("${host_pkgs[@]}") ;;
     armhf) want+=("${armhf_pkgs[@]}") ;;
+    fuzz) want+=("${fuzz_pkgs[@]}") ;;
+    memory) want+=("${memory_pkgs[@]}") ;;
     system)
         want+=("${system_pkgs[@]}")
         refresh_lists=yes

@@ -15,6 +15,7 @@ build=${1:-build/default}
 goal_kib=1024
 runs=5
 
+"$repo"/scripts/install-deps.sh host memory
 for tool in /usr/bin/time valgrind; do
     command -v "$tool" >/dev/null || {
         echo "measure-memory: $tool is missing (Debian packages time, valgrind)" >&2

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: on this PC, then the device's 32-bit
-# ARM build under qemu-arm. Nothing it runs may set the real clock: as root,
-# every suite runs without CAP_SYS_TIME.
+# Builds everything and runs every test: on this PC, under AddressSanitizer
+# and UndefinedBehaviorSanitizer, the device's 32-bit ARM build under qemu,
+# the clock tests under ThreadSanitizer, and each fuzz target for a short
+# while. Nothing it runs may set the real clock: as root, every suite runs
+# without CAP_SYS_TIME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,4 +26,7 @@ run_suite() {
 }
 
 run_suite default
+run_suite asan
 run_suite armhf
+run_suite tsan
+scripts/fuzz-smoke.sh
