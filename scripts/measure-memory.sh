@@ -27,7 +27,7 @@ exe=${EXE:-$build/product/exe/do_before_app/do_before_app}
 lib=${SIMBOARD:-$build/sim/libsimboard.so}
 baseline=${BASELINE:-$build/bench/memory/memory_baseline}
 if [ -z "${EXE:-}${SIMBOARD:-}${BASELINE:-}" ]; then
-    [ -f "$build/CMakeCache.txt" ] || cmake --preset default >/dev/null
+    if [ "$build" = build/default ]; then cmake --preset default >/dev/null; else cmake -S . -B "$build" >/dev/null; fi
     cmake --build "$build" --target do_before_app simboard memory_baseline -j "$(nproc)" >/dev/null
 fi
 for f in "$exe" "$lib" "$baseline"; do
