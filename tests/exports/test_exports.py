@@ -2,6 +2,7 @@
 and each of them works when bound by name inside the running program."""
 
 import argparse
+import re
 import subprocess
 import sys
 import unittest
@@ -12,6 +13,11 @@ ARGS = None
 
 EXPECTED = ["Md5_encode_string", "_Z10tw_gen_crcmPKcm", "get_tick_count", "tw_tz_set"]
 
+# Not the program's own: an unoptimised build keeps copies of inline functions
+# from TinyXML's header that the library binds back to, and a sanitizer build
+# exports its runtime's switches.
+NOT_OURS = re.compile(r"^(_ZN\d+TiXml|__(asan|ubsan|tsan|lsan)_)")
+
 
 class Exports(unittest.TestCase):
     def test_exactly_the_four_routines_are_exported(self):
@@ -19,7 +25,7 @@ class Exports(unittest.TestCase):
             [ARGS.nm, "-D", "--defined-only", ARGS.exe], capture_output=True, text=True, check=True
         ).stdout
         names = sorted(line.split()[-1] for line in out.splitlines() if line.strip())
-        self.assertEqual(names, EXPECTED)
+        self.assertEqual([n for n in names if not NOT_OURS.match(n)], EXPECTED)
 
     def test_routines_bound_by_name_in_the_running_program(self):
         runner = Runner(ARGS.exe, ARGS.lib, ARGS.emulator)
