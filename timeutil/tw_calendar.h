@@ -61,6 +61,7 @@ time_t tw_local_seconds(time_t t);
 int tw_time_add_seconds(const struct tm *in, int seconds, struct tm *out);
 int tw_time_add_days(const struct tm *in, int days, struct tm *out);
 // Each step moves by the length of a whole month, so the day is not clamped
-// (January 31 + 1 is March 2 or 3).
+// (January 31 + 1 is March 2 or 3). An input month outside 0-11 has no
+// length to step by: -1 at once, unlogged, with out untouched.
 int tw_time_add_months(const struct tm *in, int months, struct tm *out);
 int tw_time_add_years(const struct tm *in, int years, struct tm *out);
