@@ -1,8 +1,8 @@
 // A whole profile load from arbitrary bytes of "dvr.xml", the way the host
 // tool drives the loader's core: the bytes become a file named dvr.xml in a
-// private folder, TinyXML loads it, the first top-level dvr element is read
-// into a fresh zeroed record framed by guard bytes, and a hardware variant
-// taken from the input is applied.
+// private folder, the loader's reader hands it to TinyXML, the first
+// top-level dvr element is read into a fresh zeroed record framed by guard
+// bytes, and a hardware variant taken from the input is applied.
 //
 // Beyond the record's own invariants (texts terminated within their widths
 // and zero after, p2pagents_count 0..8, sales_channel 0..3), every field is
@@ -15,6 +15,7 @@
 #include "p2p_reference.h"
 #include "sc_config.h"
 #include "sc_loader.h"
+#include "sc_profile_file.h"
 #include "sc_schema.h"
 #include "sc_xml_depth.h"
 
@@ -241,18 +242,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(std::fwrite(data, 1, size, f) == size);
     FUZZ_CHECK(std::fclose(f) == 0);
 
-    // The loader's own guard, before the document reaches TinyXML.
-    if (!sc_profile_nesting_ok(g_path.c_str())) {
+    // The loader's own reading, with its guard before the document reaches
+    // TinyXML.
+    TiXmlDocument doc(g_path.c_str());
+    const sc_profile_status_t status = sc_profile_load(&doc, g_path.c_str());
+    FUZZ_CHECK(status != SC_PROFILE_UNREADABLE);
+    if (status == SC_PROFILE_TOO_DEEP) {
         if (size <= REFUSED_CHECK_MAX) {
+            sc_profile_text_t text;
+            FUZZ_CHECK(sc_profile_text_read(g_path.c_str(), &text));
             TiXmlDocument refused(g_path.c_str());
-            if (refused.LoadFile(g_path.c_str())) {
+            if (sc_profile_text_parse(&refused, &text)) {
                 FUZZ_CHECK(element_depth(refused) > SC_XML_DEPTH_MAX);
             }
+            refused.Clear();
+            sc_profile_text_release(&text);
         }
         return 0;
     }
-    TiXmlDocument doc(g_path.c_str());
-    if (!doc.LoadFile(g_path.c_str())) {
+    if (status != SC_PROFILE_PARSED) {
         doc.Clear();
         return 0;
     }

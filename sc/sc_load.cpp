@@ -5,8 +5,8 @@
 #include "misc_gpio.h"
 #include "sc_attr_index.h"
 #include "sc_loader.h"
+#include "sc_profile_file.h"
 #include "sc_schema.h"
-#include "sc_xml_depth.h"
 
 #include <cstdio>
 #include <cstring>
@@ -224,13 +224,8 @@ int sc_load_config()
     if (g_sc_config_loaded == 1) {
         return 0;
     }
-    // A document nested deeper than any profile would overflow the stack in
-    // TinyXML's recursive parser; it fails to load instead.
-    if (!sc_profile_nesting_ok("dvr.xml")) {
-        return -1;
-    }
     TiXmlDocument doc("dvr.xml");
-    if (!doc.LoadFile("dvr.xml")) {
+    if (sc_profile_load(&doc, "dvr.xml") != SC_PROFILE_PARSED) {
         doc.Clear();
         return -1;
     }

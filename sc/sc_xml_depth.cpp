@@ -2,8 +2,6 @@
 // allocation beyond the file's bytes, no tree.
 #include "sc_xml_depth.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -255,39 +253,4 @@ bool sc_xml_depth_within(const char *text, size_t len, int limit)
         }
     }
     return true;
-}
-
-bool sc_profile_nesting_ok(const char *path)
-{
-    FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        return true;
-    }
-    char *text = nullptr;
-    size_t len = 0;
-    size_t room = 0;
-    bool read_all = true;
-    for (;;) {
-        if (len == room) {
-            const size_t grown = room == 0 ? 16384 : room * 2;
-            char *bigger = static_cast<char *>(std::realloc(text, grown));
-            if (bigger == nullptr) {
-                read_all = false;
-                break;
-            }
-            text = bigger;
-            room = grown;
-        }
-        const size_t n = std::fread(text + len, 1, room - len, f);
-        len += n;
-        if (n == 0) {
-            break;
-        }
-    }
-    std::fclose(f);
-    // Without memory for the text, TinyXML will not get far with it either;
-    // its own failure stands.
-    const bool ok = !read_all || sc_xml_depth_within(text, len, SC_XML_DEPTH_MAX);
-    std::free(text);
-    return ok;
 }

@@ -17,7 +17,3 @@
 // attribute value counts for nothing, so a document within the bound is never
 // refused.
 bool sc_xml_depth_within(const char *text, size_t len, int limit);
-
-// sc_xml_depth_within(SC_XML_DEPTH_MAX) over the file at path. A file that
-// cannot be read passes: the XML library then reports it as it always does.
-bool sc_profile_nesting_ok(const char *path);

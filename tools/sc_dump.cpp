@@ -8,6 +8,7 @@
 #include "sc_dump_print.h"
 #include "sc_dump_scan.h"
 #include "sc_loader.h"
+#include "sc_profile_file.h"
 #include "sc_schema.h"
 #include "sc_xml_depth.h"
 
@@ -163,7 +164,7 @@ const TiXmlElement *sc_dump_find_nested(const TiXmlNode *node)
     return nullptr;
 }
 
-// Why LoadFile failed, in one line: TinyXML's own words and place, or the
+// Why the profile did not load, in one line: TinyXML's own words and place, or the
 // repeated attribute that its "Error parsing Element." stands for.
 void sc_dump_load_error(const TiXmlDocument &doc, const char *file, int open_errno)
 {
@@ -246,19 +247,19 @@ int main(int argc, char **argv)
         return SC_DUMP_NOT_LOADED;
     }
 
-    // As the loader does: the bound on nesting, the document named after the
-    // file, the library's encoding detection, the first top-level dvr element,
-    // a zeroed record.
-    if (!sc_profile_nesting_ok(options.file)) {
+    // As the loader does: the document named after the file, read with the
+    // bound on nesting, the library's encoding detection, the first top-level
+    // dvr element, a zeroed record.
+    TiXmlDocument doc(options.file);
+    errno = 0;
+    const sc_profile_status_t load = sc_profile_load(&doc, options.file);
+    const int open_errno = errno;
+    if (load == SC_PROFILE_TOO_DEEP) {
         std::fprintf(stderr, "sc_dump: %s: cannot load: elements nest deeper than %d levels\n",
                      options.file, SC_XML_DEPTH_MAX);
         return SC_DUMP_NOT_LOADED;
     }
-    TiXmlDocument doc(options.file);
-    errno = 0;
-    const bool loaded = doc.LoadFile(options.file);
-    const int open_errno = errno;
-    if (!loaded) {
+    if (load != SC_PROFILE_PARSED) {
         sc_dump_load_error(doc, options.file, open_errno);
         doc.Clear();
         return SC_DUMP_NOT_LOADED;

@@ -14,6 +14,7 @@
 // branch predictors on its own loops.
 #include "sc_config.h"
 #include "sc_loader.h"
+#include "sc_profile_file.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
@@ -26,7 +27,7 @@ namespace
 
 const char PROFILE[] = DBA_EXAMPLE_PROFILE;
 
-// TinyXML's LoadFile, as the loader calls it, and the document's release.
+// TinyXML's own LoadFile and the document's release: the floor.
 bool bare_parse()
 {
     TiXmlDocument doc(PROFILE);
@@ -38,13 +39,14 @@ bool bare_parse()
     return true;
 }
 
-// Everything sc_load_config does with the file: the same parse, the dvr
-// element, every key of the schema into a record, and the release.
+// Everything sc_load_config does with the file: its own reading with the
+// nesting bound, the parse, the dvr element, every key of the schema into a
+// record, and the release.
 bool full_load(sc_config_t *config)
 {
     std::memset(config, 0, sizeof(*config));
     TiXmlDocument doc(PROFILE);
-    if (!doc.LoadFile(PROFILE)) {
+    if (sc_profile_load(&doc, PROFILE) != SC_PROFILE_PARSED) {
         return false;
     }
     sc_read_profile(doc.FirstChildElement("dvr"), config);

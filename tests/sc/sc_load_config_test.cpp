@@ -155,6 +155,9 @@ const bad_file_t BAD_FILES[] = {
                            "ELF\x02\x01\x01\0\0\0<dvr channel_num=\"3\"/>",
                            32)},
     {"LeadingNul", std::string("\0<dvr channel_num=\"3\" />", 25)},
+    // The document ends at the NUL, inside the first attribute's value, even
+    // though a UTF-8 first byte before it announces more bytes.
+    {"Utf8StepOverNul", std::string("\xef\xbb\xbf<dvr a=\"\xf2\0xx\" channel_num=\"3\" />", 35)},
 };
 
 class ScLoadBadFile : public ScLoadConfig, public testing::WithParamInterface<bad_file_t>

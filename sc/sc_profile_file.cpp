@@ -1,0 +1,118 @@
+// Reading a profile file for TinyXML: see sc_profile_file.h.
+#include "sc_profile_file.h"
+
+#include "sc_xml_depth.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+// In place, up to the first NUL; returns the length of the result.
+size_t sc_normalise_newlines(char *text)
+{
+    const char *p = text;
+    char *q = text;
+    while (*p != '\0') {
+        if (*p == '\r') {
+            *q++ = '\n';
+            ++p;
+            if (*p == '\n') {
+                ++p;
+            }
+        } else {
+            *q++ = *p++;
+        }
+    }
+    return static_cast<size_t>(q - text);
+}
+
+} // namespace
+
+bool sc_profile_text_read(const char *path, sc_profile_text_t *text)
+{
+    text->bytes = nullptr;
+    text->len = 0;
+    FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    char *bytes = nullptr;
+    size_t len = 0;
+    size_t room = 0;
+    int error = 0;
+    for (;;) {
+        // Room for the padding is kept at every step, so that the text never
+        // has to move once read.
+        if (room - len < SC_PROFILE_TEXT_PAD + 1) {
+            const size_t grown = room == 0 ? 16384 : room * 2;
+            char *bigger = grown > room ? static_cast<char *>(std::realloc(bytes, grown)) : nullptr;
+            if (bigger == nullptr) {
+                error = ENOMEM;
+                break;
+            }
+            bytes = bigger;
+            room = grown;
+        }
+        const size_t want = room - len - SC_PROFILE_TEXT_PAD;
+        const size_t n = std::fread(bytes + len, 1, want, f);
+        len += n;
+        if (n < want) {
+            if (std::ferror(f)) {
+                error = errno != 0 ? errno : EIO;
+            }
+            break;
+        }
+    }
+    std::fclose(f);
+    if (error != 0) {
+        std::free(bytes);
+        errno = error;
+        return false;
+    }
+    bytes[len] = '\0';
+    text->len = sc_normalise_newlines(bytes);
+    std::memset(bytes + text->len, 0, room - text->len);
+    text->bytes = bytes;
+    return true;
+}
+
+void sc_profile_text_release(sc_profile_text_t *text)
+{
+    std::free(text->bytes);
+    text->bytes = nullptr;
+    text->len = 0;
+}
+
+bool sc_profile_text_parse(TiXmlDocument *doc, const sc_profile_text_t *text)
+{
+    doc->Clear();
+    doc->Parse(text->bytes != nullptr ? text->bytes : "", nullptr, TIXML_DEFAULT_ENCODING);
+    return !doc->Error();
+}
+
+sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path)
+{
+    sc_profile_text_t text;
+    if (!sc_profile_text_read(path, &text)) {
+        const int error = errno;
+        doc->Clear();
+        doc->ClearError();
+        doc->SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
+                      TIXML_ENCODING_UNKNOWN);
+        errno = error;
+        return SC_PROFILE_UNREADABLE;
+    }
+    // TinyXML's parser and its destructor recurse once per level: a document
+    // deep enough overflows the stack instead of failing to load.
+    if (!sc_xml_depth_within(text.bytes, text.len, SC_XML_DEPTH_MAX)) {
+        sc_profile_text_release(&text);
+        return SC_PROFILE_TOO_DEEP;
+    }
+    const bool parsed = sc_profile_text_parse(doc, &text);
+    sc_profile_text_release(&text);
+    return parsed ? SC_PROFILE_PARSED : SC_PROFILE_NOT_XML;
+}
