@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset fuzz: clang, ASan and UBSan over the
-# shipped libraries) and runs each one briefly, all at once, on a copy of its
-# seed corpus. Exits non-zero when a target finds anything: a crash, a
-# sanitizer report, a leak, a timeout or a failed invariant.
-#   scripts/fuzz-smoke.sh              20 s per target
+# shipped libraries) and runs each one, all at once, on a copy of its seed
+# corpus. Exits non-zero when a target finds anything: a crash, a sanitizer
+# report, a leak, a timeout or a failed invariant.
+#   scripts/fuzz-smoke.sh                 a fixed seed and a fixed number of
+#                                         runs per target (some 20 s each):
+#                                         the same inputs on every machine
 #   FUZZ_SECONDS=600 scripts/fuzz-smoke.sh
-# Findings are kept in build/fuzz/smoke/artifacts/, logs in build/fuzz/smoke/.
+#                                         a new seed, for that long: to look
+#                                         for what the fixed runs miss
+# The test command runs the fixed form, so that its verdict depends on the
+# code alone and a red run replays; what a search finds is fixed and its
+# input becomes a seed. Findings are kept in build/fuzz/smoke/artifacts/,
+# logs in build/fuzz/smoke/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-20}
+seconds=${FUZZ_SECONDS:-}
 targets=(fuzz_profile_load fuzz_p2pagents fuzz_tz_set fuzz_calendar fuzz_md5)
+# Runs of the fixed form, by each target's speed.
+declare -A fixed_runs=(
+    [fuzz_profile_load]=20000
+    [fuzz_p2pagents]=1000000
+    [fuzz_tz_set]=1000000
+    [fuzz_calendar]=25000
+    [fuzz_md5]=1000000
+)
 
 scripts/install-deps.sh host fuzz
 
@@ -33,16 +48,20 @@ for t in "${targets[@]}"; do
     # A working copy: what the run adds never lands in the committed seeds.
     mkdir -p "$out/corpus/$t"
     cp fuzz/corpus/"$t"/* "$out/corpus/$t/"
-    extra=()
+    if [ -n "$seconds" ]; then
+        extra=(-max_total_time="$seconds")
+    else
+        extra=(-seed=1 -runs="${fixed_runs[$t]}")
+    fi
     case "$t" in
     # Room for documents deep enough to test the nesting guard.
-    fuzz_profile_load) extra=(-max_len=65536) ;;
+    fuzz_profile_load) extra+=(-max_len=65536) ;;
     # glibc's setenv keeps every value it was ever given, some 64 bytes per
     # zone string: tens of millions of calls reach the memory limit within
     # ten minutes. Long runs go in short child processes that give it back.
-    fuzz_tz_set) [ "$seconds" -le 120 ] || extra=(-fork=1 -ignore_ooms=0) ;;
+    fuzz_tz_set) [ "${seconds:-0}" -le 120 ] || extra+=(-fork=1 -ignore_ooms=0) ;;
     esac
-    "${drop_clock_right[@]}" build/fuzz/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    "${drop_clock_right[@]}" build/fuzz/fuzz/"$t" -rss_limit_mb=2048 \
         -timeout=30 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" "${extra[@]}" \
         "$out/corpus/$t" >"$out/$t.log" 2>&1 &
     pids+=($!)
