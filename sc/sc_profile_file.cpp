@@ -4,9 +4,11 @@
 #include "sc_xml_depth.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -40,15 +42,23 @@ bool sc_profile_text_read(const char *path, sc_profile_text_t *text)
     if (f == nullptr) {
         return false;
     }
+    // A regular file is read in one piece of its size; anything else, or a
+    // file that grows meanwhile, in doubling pieces.
+    struct stat st;
+    size_t first = 16384;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<uintmax_t>(st.st_size) < SIZE_MAX / 2) {
+        first = static_cast<size_t>(st.st_size) + SC_PROFILE_TEXT_PAD + 1;
+    }
     char *bytes = nullptr;
     size_t len = 0;
     size_t room = 0;
     int error = 0;
     for (;;) {
-        // Room for the padding is kept at every step, so that the text never
-        // has to move once read.
+        // The padding's room stays free at every step, and each read asks for
+        // at least one byte more, so that the end of the file shows.
         if (room - len < SC_PROFILE_TEXT_PAD + 1) {
-            const size_t grown = room == 0 ? 16384 : room * 2;
+            const size_t grown = room == 0 ? first : room * 2;
             char *bigger = grown > room ? static_cast<char *>(std::realloc(bytes, grown)) : nullptr;
             if (bigger == nullptr) {
                 error = ENOMEM;

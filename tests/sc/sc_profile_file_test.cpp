@@ -13,6 +13,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -89,15 +91,29 @@ INSTANTIATE_TEST_SUITE_P(Files, ScProfileText, testing::ValuesIn(TEXT_CASES),
                              return std::string(info.param.name);
                          });
 
-TEST_F(ScProfileFile, AFileThatGrowsPastTheFirstBufferIsReadWhole)
+// A regular file is read in one piece of its size; a pipe, whose size is
+// unknown, in pieces that grow until it ends.
+TEST_F(ScProfileFile, LargeFilesAndPipesAreReadWhole)
 {
-    std::string big = "<dvr a=\"";
-    big += std::string(100000, 'x');
-    big += "\"/>";
+    const std::string value(100000, 'x');
+    const std::string big = "<dvr a=\"" + value + "\"/>";
     write(big);
     TiXmlDocument doc(path_.c_str());
     ASSERT_EQ(sc_profile_load(&doc, path_.c_str()), SC_PROFILE_PARSED) << doc.ErrorDesc();
-    EXPECT_EQ(std::string(doc.FirstChildElement("dvr")->Attribute("a")), std::string(100000, 'x'));
+    EXPECT_EQ(std::string(doc.FirstChildElement("dvr")->Attribute("a")), value);
+
+    const std::string fifo = dir_ + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        out.write(big.data(), static_cast<std::streamsize>(big.size()));
+    });
+    TiXmlDocument piped(fifo.c_str());
+    const sc_profile_status_t status = sc_profile_load(&piped, fifo.c_str());
+    writer.join();
+    std::remove(fifo.c_str());
+    ASSERT_EQ(status, SC_PROFILE_PARSED) << piped.ErrorDesc();
+    EXPECT_EQ(std::string(piped.FirstChildElement("dvr")->Attribute("a")), value);
 }
 
 TEST_F(ScProfileFile, UnreadableFilesCarryErrnoAndTinyXmlsOpenError)
