@@ -3,6 +3,7 @@
 #include "sc_xml_depth.h"
 
 #include <cstring>
+#include <tinyxml.h>
 
 namespace
 {
@@ -80,6 +81,18 @@ void sc_skip_spaces(sc_scan_t *s)
     }
 }
 
+// One character as TinyXML's parser steps over it in text and in quoted
+// values: in UTF-8 as many bytes as the first one announces, by TinyXML's own
+// table, so that a '<' or a quote inside that step is not seen, as TinyXML
+// does not see it; never past the first NUL, where its text ends.
+void sc_step_char(sc_scan_t *s)
+{
+    int len = s->utf8 ? TiXmlBase::utf8ByteTable[static_cast<unsigned char>(*s->p)] : 1;
+    do {
+        ++s->p;
+    } while (--len > 0 && !sc_at_end(s));
+}
+
 // Moves past the next occurrence of word, or to the end.
 void sc_skip_past(sc_scan_t *s, const char *word)
 {
@@ -98,14 +111,16 @@ bool sc_skip_tag(sc_scan_t *s)
     char quote = '\0';
     char last = '\0';
     while (!sc_at_end(s)) {
-        const char c = *s->p++;
         if (quote != '\0') {
-            if (c == quote) {
+            if (*s->p == quote) {
                 quote = '\0';
-                last = c;
+                last = *s->p++;
+            } else {
+                sc_step_char(s);
             }
             continue;
         }
+        const char c = *s->p++;
         if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '>') {
@@ -137,7 +152,7 @@ bool sc_skip_declaration_attribute(sc_scan_t *s, const char **value, size_t *val
         const char quote = *s->p++;
         *value = s->p;
         while (!sc_at_end(s) && *s->p != quote) {
-            ++s->p;
+            sc_step_char(s);
         }
         *value_len = static_cast<size_t>(s->p - *value);
         if (!sc_at_end(s)) {
@@ -219,7 +234,7 @@ bool sc_xml_depth_within(const char *text, size_t len, int limit)
                 return true;
             }
         } else if (*s.p != '<') {
-            ++s.p; // text inside an element
+            sc_step_char(&s); // text inside an element
             continue;
         }
         // Tried in TinyXML's order.

@@ -71,6 +71,32 @@ const DepthCase DEPTH_CASES[] = {
     // Inside an element the same declaration makes the load fail.
     {"declaration_inside_an_element", "<dvr><?xml version`=\"1\"?>" + nested(SC_XML_DEPTH_MAX),
      true},
+    // In UTF-8 TinyXML steps over a character by the length its first byte
+    // announces (found by review): 0xF0 takes "</a" of each end tag as text,
+    // and a closing quote into the value, so the elements after it nest.
+    {"utf8_step_in_text",
+     "\xef\xbb\xbf<dvr>" + repeat("<a>\xf0</a>", SC_XML_DEPTH_MAX) +
+         repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     false},
+    {"utf8_step_in_a_quoted_value",
+     "\xef\xbb\xbf<dvr k=\"\xf0\"ab=\">" + repeat("<a>", SC_XML_DEPTH_MAX) +
+         repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     false},
+    {"utf8_step_in_a_declaration_value",
+     "\xef\xbb\xbf<dvr><?xml version=\"\xf0\"ab version=\">" + repeat("<a>", SC_XML_DEPTH_MAX) +
+         repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     false},
+    // The same bytes without a byte-order mark or UTF-8 declaration are
+    // single characters: the end tags close, and the depth stays at 2.
+    {"no_utf8_no_step", "<dvr>" + repeat("<a>\xf0</a>", SC_XML_DEPTH_MAX) + "</dvr>", true},
+    {"utf8_by_declaration",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><dvr>" + repeat("<a>\xf0</a>", SC_XML_DEPTH_MAX) +
+         repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     false},
+    {"legacy_by_declaration",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><dvr>" +
+         repeat("<a>\xf0</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     true},
 };
 
 class XmlDepthTest : public testing::TestWithParam<DepthCase>
