@@ -213,10 +213,35 @@ int element_depth(const TiXmlDocument &doc)
     return deepest;
 }
 
-// Refused documents small enough for TinyXML's recursion in this process's
-// 8 MiB stack (some 37000 levels take it all) are parsed anyway, to hold the
-// guard to its word: it refuses only what nests deeper than its bound.
-const size_t REFUSED_CHECK_MAX = 32768;
+// Documents small enough for TinyXML's recursion in this process's 8 MiB
+// stack (some 37000 levels take it all) are also parsed without the guard.
+const size_t UNGUARDED_PARSE_MAX = 32768;
+
+// The nesting scan against the depth TinyXML's parser reaches, whether the
+// parse succeeds or not: TinyXML links each element into the tree as its
+// parse returns, failed or not, so the tree it leaves is as deep as its
+// recursion went. At any bound the scan must see at least that depth (so a
+// mistake that would take 257 levels to matter shows in a few), and for a
+// document that parses, no more.
+void check_depth_scan(const char *path, size_t size)
+{
+    if (size > UNGUARDED_PARSE_MAX) {
+        return;
+    }
+    sc_profile_text_t text;
+    FUZZ_CHECK(sc_profile_text_read(path, &text));
+    TiXmlDocument doc(path);
+    const bool parsed = sc_profile_text_parse(&doc, &text);
+    const int depth = element_depth(doc);
+    if (depth > 0) {
+        FUZZ_CHECK(!sc_xml_depth_within(text.bytes, text.len, depth - 1));
+    }
+    if (parsed) {
+        FUZZ_CHECK(sc_xml_depth_within(text.bytes, text.len, depth));
+    }
+    doc.Clear();
+    sc_profile_text_release(&text);
+}
 
 } // namespace
 
@@ -242,24 +267,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(std::fwrite(data, 1, size, f) == size);
     FUZZ_CHECK(std::fclose(f) == 0);
 
+    check_depth_scan(g_path.c_str(), size);
+
     // The loader's own reading, with its guard before the document reaches
     // TinyXML.
     TiXmlDocument doc(g_path.c_str());
     const sc_profile_status_t status = sc_profile_load(&doc, g_path.c_str());
     FUZZ_CHECK(status != SC_PROFILE_UNREADABLE);
-    if (status == SC_PROFILE_TOO_DEEP) {
-        if (size <= REFUSED_CHECK_MAX) {
-            sc_profile_text_t text;
-            FUZZ_CHECK(sc_profile_text_read(g_path.c_str(), &text));
-            TiXmlDocument refused(g_path.c_str());
-            if (sc_profile_text_parse(&refused, &text)) {
-                FUZZ_CHECK(element_depth(refused) > SC_XML_DEPTH_MAX);
-            }
-            refused.Clear();
-            sc_profile_text_release(&text);
-        }
-        return 0;
-    }
     if (status != SC_PROFILE_PARSED) {
         doc.Clear();
         return 0;

@@ -81,12 +81,45 @@ void sc_skip_spaces(sc_scan_t *s)
     }
 }
 
+// A character reference as TinyXML reads one: "&#" or "&#x", then up to the
+// first ';' anywhere after it, and valid when the characters between that
+// ';' and the nearest '#' (or 'x') before it are digits. The text in between
+// may hold anything, quotes and '<' included: none of it is markup to
+// TinyXML. An invalid reference ends TinyXML's parse, so it ends the scan.
+void sc_skip_char_reference(sc_scan_t *s)
+{
+    const bool hex = s->p + 2 < s->end && s->p[2] == 'x';
+    const char *q = s->p + (hex ? 3 : 2);
+    while (q < s->end && *q != '\0' && *q != ';') {
+        ++q;
+    }
+    if (q >= s->end || *q != ';') {
+        s->p = s->end;
+        return;
+    }
+    const char *semicolon = q;
+    for (--q; *q != (hex ? 'x' : '#'); --q) {
+        const bool digit = (*q >= '0' && *q <= '9') ||
+                           (hex && ((*q >= 'a' && *q <= 'f') || (*q >= 'A' && *q <= 'F')));
+        if (!digit) {
+            s->p = s->end;
+            return;
+        }
+    }
+    s->p = semicolon + 1;
+}
+
 // One character as TinyXML's parser steps over it in text and in quoted
-// values: in UTF-8 as many bytes as the first one announces, by TinyXML's own
-// table, so that a '<' or a quote inside that step is not seen, as TinyXML
-// does not see it; never past the first NUL, where its text ends.
+// values, so that a '<' or a quote it steps over is not seen, as TinyXML does
+// not see it. In UTF-8 that is as many bytes as the first one announces, by
+// TinyXML's own table, but never past the first NUL, where its text ends; a
+// character reference is read whole.
 void sc_step_char(sc_scan_t *s)
 {
+    if (*s->p == '&' && s->p + 2 < s->end && s->p[1] == '#' && s->p[2] != '\0') {
+        sc_skip_char_reference(s);
+        return;
+    }
     int len = s->utf8 ? TiXmlBase::utf8ByteTable[static_cast<unsigned char>(*s->p)] : 1;
     do {
         ++s->p;

@@ -86,6 +86,19 @@ const DepthCase DEPTH_CASES[] = {
      "\xef\xbb\xbf<dvr><?xml version=\"\xf0\"ab version=\">" + repeat("<a>", SC_XML_DEPTH_MAX) +
          repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
      false},
+    // TinyXML reads a character reference from "&#" to the first ';' after
+    // it, valid when digits lead back from that ';' to a '#': whatever lies
+    // between is not markup (found by fuzzing). Here the first reference
+    // swallows a closing quote, so the elements after the value nest...
+    {"reference_swallows_a_quote",
+     "<dvr k=\"&#\"\" j=\"&#2;\">" + repeat("<a>", SC_XML_DEPTH_MAX) +
+         repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     false},
+    // ... and here it swallows the elements themselves.
+    {"reference_swallows_elements_in_a_value",
+     "<dvr k=\"&#\">" + repeat("<a>", SC_XML_DEPTH_MAX) + "&#65;\"/>", true},
+    {"reference_swallows_elements_in_text",
+     "<dvr>&#x" + repeat("<a>", SC_XML_DEPTH_MAX) + "&#x4a;</dvr>", true},
     // The same bytes without a byte-order mark or UTF-8 declaration are
     // single characters: the end tags close, and the depth stays at 2.
     {"no_utf8_no_step", "<dvr>" + repeat("<a>\xf0</a>", SC_XML_DEPTH_MAX) + "</dvr>", true},
