@@ -42,13 +42,21 @@ bool sc_profile_text_read(const char *path, sc_profile_text_t *text)
     if (f == nullptr) {
         return false;
     }
-    // A regular file is read in one piece of its size; anything else, or a
-    // file that grows meanwhile, in doubling pieces.
+    // Room for one byte past the limit tells a file at the limit from a
+    // longer one.
+    const size_t most = SC_PROFILE_FILE_MAX + 1 + SC_PROFILE_TEXT_PAD;
+    // A regular file gets one allocation of its size and one read, the
+    // usual case on the device; anything else, or a file that grows
+    // meanwhile, doubling pieces up to the limit.
     struct stat st;
     size_t first = 16384;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uintmax_t>(st.st_size) < SIZE_MAX / 2) {
-        first = static_cast<size_t>(st.st_size) + SC_PROFILE_TEXT_PAD + 1;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<uintmax_t>(st.st_size) > SC_PROFILE_FILE_MAX) {
+            std::fclose(f);
+            errno = EFBIG;
+            return false;
+        }
+        first = static_cast<size_t>(st.st_size) + 1 + SC_PROFILE_TEXT_PAD;
     }
     char *bytes = nullptr;
     size_t len = 0;
@@ -58,8 +66,8 @@ bool sc_profile_text_read(const char *path, sc_profile_text_t *text)
         // The padding's room stays free at every step, and each read asks for
         // at least one byte more, so that the end of the file shows.
         if (room - len < SC_PROFILE_TEXT_PAD + 1) {
-            const size_t grown = room == 0 ? first : room * 2;
-            char *bigger = grown > room ? static_cast<char *>(std::realloc(bytes, grown)) : nullptr;
+            const size_t grown = room == 0 ? first : (room < most / 2 ? room * 2 : most);
+            char *bigger = static_cast<char *>(std::realloc(bytes, grown));
             if (bigger == nullptr) {
                 error = ENOMEM;
                 break;
@@ -70,6 +78,10 @@ bool sc_profile_text_read(const char *path, sc_profile_text_t *text)
         const size_t want = room - len - SC_PROFILE_TEXT_PAD;
         const size_t n = std::fread(bytes + len, 1, want, f);
         len += n;
+        if (len > SC_PROFILE_FILE_MAX) {
+            error = EFBIG;
+            break;
+        }
         if (n < want) {
             if (std::ferror(f)) {
                 error = errno != 0 ? errno : EIO;
@@ -120,6 +132,8 @@ sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path)
     // deep enough overflows the stack instead of failing to load.
     if (!sc_xml_depth_within(text.bytes, text.len, SC_XML_DEPTH_MAX)) {
         sc_profile_text_release(&text);
+        doc->Clear();
+        doc->ClearError();
         return SC_PROFILE_TOO_DEEP;
     }
     const bool parsed = sc_profile_text_parse(doc, &text);

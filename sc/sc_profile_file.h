@@ -12,9 +12,14 @@
 #include <cstddef>
 #include <tinyxml.h>
 
-// The longest UTF-8 step is 4 bytes, and TinyXML's row and column counter
-// looks 2 bytes past a character it steps over.
+// The longest UTF-8 step is 4 bytes: from the text's last byte it lands 3
+// bytes past it. Twice that leaves a margin.
 #define SC_PROFILE_TEXT_PAD 8
+
+// A profile is one element of some 570 attributes, under 20 KiB. A file
+// hundreds of times larger is not one, and a device node such as /dev/zero
+// would never end: both fail with EFBIG instead of taking the memory.
+#define SC_PROFILE_FILE_MAX (16u << 20)
 
 struct sc_profile_text_t {
     char *bytes; // len bytes, then at least SC_PROFILE_TEXT_PAD zero bytes
@@ -34,8 +39,8 @@ enum sc_profile_status_t {
 
 // Reads the whole file at path, with CR LF and a lone CR turned into LF the
 // way TinyXML's LoadFile turns them. False, with errno set, when the file
-// cannot be opened or read or there is no memory for it; text is then empty
-// and needs no release.
+// cannot be opened or read, is longer than SC_PROFILE_FILE_MAX bytes, or
+// there is no memory for it; text is then empty and needs no release.
 bool sc_profile_text_read(const char *path, sc_profile_text_t *text);
 void sc_profile_text_release(sc_profile_text_t *text);
 
@@ -43,5 +48,6 @@ void sc_profile_text_release(sc_profile_text_t *text);
 // does. True when TinyXML reports no error.
 bool sc_profile_text_parse(TiXmlDocument *doc, const sc_profile_text_t *text);
 
-// Read, the nesting bound of sc_xml_depth.h, parse.
+// Read, the nesting bound of sc_xml_depth.h, parse. The document is cleared
+// first whatever the outcome.
 sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path);

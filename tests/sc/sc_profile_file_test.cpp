@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -55,6 +57,16 @@ std::string printed(const TiXmlDocument &doc)
     return printer.Str();
 }
 
+bool padded(const sc_profile_text_t &text)
+{
+    for (size_t i = 0; i < SC_PROFILE_TEXT_PAD; ++i) {
+        if (text.bytes[text.len + i] != '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct TextCase {
     const char *name;
     std::string file;
@@ -80,9 +92,7 @@ TEST_P(ScProfileText, ReadsTheTextTinyXmlWouldParseFollowedByZeros)
     sc_profile_text_t text;
     ASSERT_TRUE(sc_profile_text_read(path_.c_str(), &text));
     EXPECT_EQ(std::string(text.bytes, text.len), c.text);
-    for (size_t i = 0; i < SC_PROFILE_TEXT_PAD; ++i) {
-        EXPECT_EQ(text.bytes[text.len + i], '\0') << "padding byte " << i;
-    }
+    EXPECT_TRUE(padded(text));
     sc_profile_text_release(&text);
 }
 
@@ -91,29 +101,88 @@ INSTANTIATE_TEST_SUITE_P(Files, ScProfileText, testing::ValuesIn(TEXT_CASES),
                              return std::string(info.param.name);
                          });
 
-// A regular file is read in one piece of its size; a pipe, whose size is
-// unknown, in pieces that grow until it ends.
+// Reads bytes that arrive through a pipe, whose size is unknown to the
+// reader, by its /proc/self/fd name.
+bool read_through_pipe(const std::string &bytes, sc_profile_text_t *text)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return false;
+    }
+    // A reader that stops early must not leave the writer blocked, nor kill
+    // the process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&bytes, fd = fds[1]] {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
+    const std::string name = "/proc/self/fd/" + std::to_string(fds[0]);
+    const bool read = sc_profile_text_read(name.c_str(), text);
+    const int error = errno;
+    close(fds[0]);
+    writer.join();
+    errno = error;
+    return read;
+}
+
+// A regular file is read in one piece of its size; a pipe in pieces that
+// grow until it ends, and its end may fall anywhere near the room kept for
+// the zero bytes after the text.
 TEST_F(ScProfileFile, LargeFilesAndPipesAreReadWhole)
 {
-    const std::string value(100000, 'x');
-    const std::string big = "<dvr a=\"" + value + "\"/>";
-    write(big);
-    TiXmlDocument doc(path_.c_str());
-    ASSERT_EQ(sc_profile_load(&doc, path_.c_str()), SC_PROFILE_PARSED) << doc.ErrorDesc();
-    EXPECT_EQ(std::string(doc.FirstChildElement("dvr")->Attribute("a")), value);
+    const std::string frame = "<dvr a=\"\"/>";
+    for (size_t size : {size_t{100000}, size_t{16375}, size_t{16376}, size_t{16377}, size_t{16383},
+                        size_t{16384}, size_t{16385}, size_t{32760}}) {
+        const std::string value(size - frame.size(), 'x');
+        const std::string bytes = "<dvr a=\"" + value + "\"/>";
+        write(bytes);
+        TiXmlDocument doc(path_.c_str());
+        ASSERT_EQ(sc_profile_load(&doc, path_.c_str()), SC_PROFILE_PARSED) << doc.ErrorDesc();
+        EXPECT_EQ(std::string(doc.FirstChildElement("dvr")->Attribute("a")), value) << size;
 
-    const std::string fifo = dir_ + "/pipe";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        std::ofstream out(fifo, std::ios::binary);
-        out.write(big.data(), static_cast<std::streamsize>(big.size()));
-    });
-    TiXmlDocument piped(fifo.c_str());
-    const sc_profile_status_t status = sc_profile_load(&piped, fifo.c_str());
-    writer.join();
-    std::remove(fifo.c_str());
-    ASSERT_EQ(status, SC_PROFILE_PARSED) << piped.ErrorDesc();
-    EXPECT_EQ(std::string(piped.FirstChildElement("dvr")->Attribute("a")), value);
+        sc_profile_text_t text;
+        ASSERT_TRUE(read_through_pipe(bytes, &text)) << size << ": " << std::strerror(errno);
+        EXPECT_EQ(std::string(text.bytes, text.len), bytes) << size;
+        EXPECT_TRUE(padded(text)) << size;
+        sc_profile_text_release(&text);
+    }
+}
+
+// A file of the limit's size is read (its sparse zeros are an empty text);
+// one byte more, or a source that never ends, is refused without reading it
+// all into memory.
+TEST_F(ScProfileFile, FilesPastTheLimitAreRefused)
+{
+    for (size_t size : {size_t{SC_PROFILE_FILE_MAX}, size_t{SC_PROFILE_FILE_MAX} + 1}) {
+        write("");
+        ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(size)), 0);
+        TiXmlDocument doc(path_.c_str());
+        errno = 0;
+        const sc_profile_status_t status = sc_profile_load(&doc, path_.c_str());
+        if (size <= SC_PROFILE_FILE_MAX) {
+            EXPECT_EQ(status, SC_PROFILE_NOT_XML);
+            EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+        } else {
+            EXPECT_EQ(status, SC_PROFILE_UNREADABLE);
+            EXPECT_EQ(errno, EFBIG);
+        }
+    }
+    TiXmlDocument endless("/dev/zero");
+    errno = 0;
+    EXPECT_EQ(sc_profile_load(&endless, "/dev/zero"), SC_PROFILE_UNREADABLE);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(endless.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
+
+    sc_profile_text_t text;
+    EXPECT_FALSE(read_through_pipe(std::string(SC_PROFILE_FILE_MAX + 1, ' '), &text));
+    EXPECT_EQ(errno, EFBIG);
 }
 
 TEST_F(ScProfileFile, UnreadableFilesCarryErrnoAndTinyXmlsOpenError)
@@ -152,16 +221,12 @@ TEST_F(ScProfileFile, ADeepDocumentIsNeverParsed)
 // In UTF-8, TinyXML steps over a character by the length its first byte
 // announces. LoadFile leaves the file's bytes after a NUL in its buffer, so
 // the step from 0xF2 lands past the NUL on the closing quote, and the
-// attribute after it is read from beyond the document's end. The reader
-// zeroes everything after the NUL: the element is unterminated there.
+// attribute after it is read from beyond the document's end (Debian's
+// TinyXML 2.6.2 loads this file with support_rtc 1). The reader zeroes
+// everything after the NUL: the element is unterminated there.
 TEST_F(ScProfileFile, NothingPastTheTextsEndIsParsed)
 {
     write(std::string("\xef\xbb\xbf<dvr a=\"\xf2\0xx\" support_rtc=\"1\"/>", 34));
-
-    TiXmlDocument by_library(path_.c_str());
-    ASSERT_TRUE(by_library.LoadFile(path_.c_str())) << "TinyXML's LoadFile reads past the NUL";
-    EXPECT_STREQ(by_library.FirstChildElement("dvr")->Attribute("support_rtc"), "1");
-
     TiXmlDocument doc(path_.c_str());
     EXPECT_EQ(sc_profile_load(&doc, path_.c_str()), SC_PROFILE_NOT_XML);
     EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
