@@ -131,23 +131,6 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
     return true;
 }
 
-// The whole file, for the scan that names a repeated attribute.
-bool sc_dump_read_file(const char *path, std::string *data)
-{
-    FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
-        data->append(buf, n);
-    }
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
-}
-
 // A dvr element below the top level, which the loader does not take.
 const TiXmlElement *sc_dump_find_nested(const TiXmlNode *node)
 {
@@ -164,8 +147,8 @@ const TiXmlElement *sc_dump_find_nested(const TiXmlNode *node)
     return nullptr;
 }
 
-// Why the profile did not load, in one line: TinyXML's own words and place, or the
-// repeated attribute that its "Error parsing Element." stands for.
+// Why the profile did not load, in one line: TinyXML's own words and place,
+// or the repeated attribute that its "Error parsing Element." stands for.
 void sc_dump_load_error(const TiXmlDocument &doc, const char *file, int open_errno)
 {
     if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
@@ -173,10 +156,17 @@ void sc_dump_load_error(const TiXmlDocument &doc, const char *file, int open_err
                      std::strerror(open_errno));
         return;
     }
-    std::string data;
+    // The text TinyXML parsed, not the raw file: nothing after a NUL, and
+    // line ends as TinyXML counts them.
+    sc_profile_text_t text;
     sc_dump_repeat_t repeat;
-    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT && sc_dump_read_file(file, &data) &&
-        sc_dump_find_repeat(data.data(), data.size(), &repeat)) {
+    const bool read = doc.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT &&
+                      sc_profile_text_read(file, &text);
+    const bool found = read && sc_dump_find_repeat(text.bytes, text.len, &repeat);
+    if (read) {
+        sc_profile_text_release(&text);
+    }
+    if (found) {
         std::fprintf(stderr,
                      "sc_dump: %s:%d: cannot load: attribute \"%s\" is repeated in <%s> (first on "
                      "line %d), which TinyXML rejects: %s\n",

@@ -427,6 +427,11 @@ class LoadFailures(unittest.TestCase):
         text = '<?xml version="1.0"?>\n<dvr support_rtc="1"\n  eth="a" support_rtc="0"/>\n'
         self.check(run_tool(text=text),
                    r'dvr\.xml:3: cannot load: attribute "support_rtc" is repeated in <dvr> \(first on line 2\)')
+        # The document ends at a NUL: a repeat after it is not what TinyXML
+        # refused, so TinyXML's own words and place are given.
+        run = run_tool(raw=b'<dvr a="1\0" b="1" b="2"/>')
+        self.check(run, r"dvr\.xml:1:\d+: cannot load: Error parsing Element\.")
+        self.assertNotIn("repeated", run.stderr)
 
     def test_bad_command_lines(self):
         for args in (["--hw-id", "4"], ["--hw-id"], ["--hw-id", "-1"], ["--bogus"], ["a.xml", "b.xml"]):
