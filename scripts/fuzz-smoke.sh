@@ -4,8 +4,9 @@
 # corpus. Exits non-zero when a target finds anything: a crash, a sanitizer
 # report, a leak, a timeout or a failed invariant.
 #   scripts/fuzz-smoke.sh                 a fixed seed and a fixed number of
-#                                         runs per target (some 20 s each):
-#                                         the same inputs on every machine
+#                                         runs per target (up to some 20 s
+#                                         each): the same inputs for the same
+#                                         build, on any machine
 #   FUZZ_SECONDS=600 scripts/fuzz-smoke.sh
 #                                         a new seed, for that long: to look
 #                                         for what the fixed runs miss
@@ -18,7 +19,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-}
 targets=(fuzz_profile_load fuzz_p2pagents fuzz_tz_set fuzz_calendar fuzz_md5)
-# Runs of the fixed form, by each target's speed.
+# Runs of the fixed form, by each target's speed. In the searching form the
+# seed each target drew is in its log ("INFO: Seed:").
 declare -A fixed_runs=(
     [fuzz_profile_load]=20000
     [fuzz_p2pagents]=1000000
