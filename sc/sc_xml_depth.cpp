@@ -2,6 +2,7 @@
 // allocation beyond the file's bytes, no tree.
 #include "sc_xml_depth.h"
 
+#include <cstdint>
 #include <cstring>
 #include <tinyxml.h>
 
@@ -85,8 +86,10 @@ void sc_skip_spaces(sc_scan_t *s)
 // first ';' anywhere after it, and valid when the characters between that
 // ';' and the nearest '#' (or 'x') before it are digits. The text in between
 // may hold anything, quotes and '<' included: none of it is markup to
-// TinyXML. An invalid reference ends TinyXML's parse, so it ends the scan.
-void sc_skip_char_reference(sc_scan_t *s)
+// TinyXML. When valid, moves past the ';' and gives the byte TinyXML makes
+// of it outside UTF-8: the low 8 bits of the number, summed as TinyXML sums
+// it.
+bool sc_read_char_reference(sc_scan_t *s, unsigned char *byte)
 {
     const bool hex = s->p + 2 < s->end && s->p[2] == 'x';
     const char *q = s->p + (hex ? 3 : 2);
@@ -94,36 +97,97 @@ void sc_skip_char_reference(sc_scan_t *s)
         ++q;
     }
     if (q >= s->end || *q != ';') {
-        s->p = s->end;
-        return;
+        return false;
     }
     const char *semicolon = q;
+    uint32_t code = 0;
+    uint32_t mult = 1;
     for (--q; *q != (hex ? 'x' : '#'); --q) {
-        const bool digit = (*q >= '0' && *q <= '9') ||
-                           (hex && ((*q >= 'a' && *q <= 'f') || (*q >= 'A' && *q <= 'F')));
-        if (!digit) {
-            s->p = s->end;
-            return;
+        uint32_t digit;
+        if (*q >= '0' && *q <= '9') {
+            digit = static_cast<uint32_t>(*q - '0');
+        } else if (hex && *q >= 'a' && *q <= 'f') {
+            digit = static_cast<uint32_t>(*q - 'a' + 10);
+        } else if (hex && *q >= 'A' && *q <= 'F') {
+            digit = static_cast<uint32_t>(*q - 'A' + 10);
+        } else {
+            return false;
         }
+        code += mult * digit;
+        mult *= hex ? 16u : 10u;
     }
+    *byte = static_cast<unsigned char>(code & 0xffu);
     s->p = semicolon + 1;
+    return true;
+}
+
+bool sc_at_char_reference(const sc_scan_t *s)
+{
+    return *s->p == '&' && s->p + 2 < s->end && s->p[1] == '#' && s->p[2] != '\0';
 }
 
 // One character as TinyXML's parser steps over it in text and in quoted
 // values, so that a '<' or a quote it steps over is not seen, as TinyXML does
 // not see it. In UTF-8 that is as many bytes as the first one announces, by
 // TinyXML's own table, but never past the first NUL, where its text ends; a
-// character reference is read whole.
+// character reference is read whole, and an invalid one ends TinyXML's
+// parse, so it ends the scan.
 void sc_step_char(sc_scan_t *s)
 {
-    if (*s->p == '&' && s->p + 2 < s->end && s->p[1] == '#' && s->p[2] != '\0') {
-        sc_skip_char_reference(s);
+    if (sc_at_char_reference(s)) {
+        unsigned char byte;
+        if (!sc_read_char_reference(s, &byte)) {
+            s->p = s->end;
+        }
         return;
     }
     int len = s->utf8 ? TiXmlBase::utf8ByteTable[static_cast<unsigned char>(*s->p)] : 1;
     do {
         ++s->p;
     } while (--len > 0 && !sc_at_end(s));
+}
+
+struct sc_named_entity_t {
+    const char *text;
+    char value;
+};
+
+const sc_named_entity_t SC_NAMED_ENTITIES[] = {
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
+};
+
+// The start of a quoted value as TinyXML stores it before the encoding is
+// known, where every character is one byte: references and the five named
+// entities decoded, and cut at the first NUL that decoding makes, since the
+// value is kept as a C string. At most room bytes; returns how many.
+size_t sc_decode_value(const sc_scan_t *s, const char *value, size_t len, char *out, size_t room)
+{
+    sc_scan_t v = {value, s->end, false, true};
+    const char *end = value + len;
+    size_t n = 0;
+    while (v.p < end && n < room) {
+        unsigned char byte = static_cast<unsigned char>(*v.p);
+        if (sc_at_char_reference(&v)) {
+            if (!sc_read_char_reference(&v, &byte)) {
+                break; // the scan has ended the document here already
+            }
+        } else {
+            size_t used = 1;
+            for (const sc_named_entity_t &e : SC_NAMED_ENTITIES) {
+                if (sc_starts(&v, e.text, false)) {
+                    byte = static_cast<unsigned char>(e.value);
+                    used = std::strlen(e.text);
+                    break;
+                }
+            }
+            v.p += used;
+        }
+        if (byte == 0) {
+            break;
+        }
+        out[n++] = static_cast<char>(byte);
+    }
+    return n;
 }
 
 // Moves past the next occurrence of word, or to the end.
@@ -166,8 +230,11 @@ bool sc_skip_tag(sc_scan_t *s)
 
 // One of the three attributes TinyXML reads in a declaration: name, '=',
 // then a quoted value or one that ends at white space, '/' or '>'. False
-// where TinyXML gives up on it; the value read goes to *value.
-bool sc_skip_declaration_attribute(sc_scan_t *s, const char **value, size_t *value_len)
+// where TinyXML gives up on it; the value's bytes as they stand in the text
+// go to *value, and whether it was quoted (so that TinyXML decoded it) to
+// *quoted.
+bool sc_skip_declaration_attribute(sc_scan_t *s, const char **value, size_t *value_len,
+                                   bool *quoted)
 {
     while (!sc_at_end(s) && sc_is_name_char(*s->p)) {
         ++s->p;
@@ -181,7 +248,8 @@ bool sc_skip_declaration_attribute(sc_scan_t *s, const char **value, size_t *val
     if (sc_at_end(s)) {
         return false;
     }
-    if (*s->p == '"' || *s->p == '\'') {
+    *quoted = *s->p == '"' || *s->p == '\'';
+    if (*quoted) {
         const char quote = *s->p++;
         *value = s->p;
         while (!sc_at_end(s) && *s->p != quote) {
@@ -215,13 +283,23 @@ bool sc_skip_declaration(sc_scan_t *s, bool top_level)
 {
     const char *encoding = "";
     size_t encoding_len = 0;
+    bool encoding_quoted = false;
     while (!sc_at_end(s)) {
         if (*s->p == '>') {
             ++s->p;
             if (top_level && !s->encoding_known) {
                 s->encoding_known = true;
-                const sc_scan_t value = {encoding, encoding + encoding_len, false, true};
-                s->utf8 = encoding_len == 0 || sc_starts(&value, "utf-8", true) ||
+                // TinyXML compares the value it stored, which may differ from
+                // the bytes: "&#85;TF-8" is UTF-8 to it, "&#0;x" empty.
+                char name[8];
+                size_t name_len = encoding_len < sizeof name ? encoding_len : sizeof name;
+                if (encoding_quoted) {
+                    name_len = sc_decode_value(s, encoding, encoding_len, name, sizeof name);
+                } else {
+                    std::memcpy(name, encoding, name_len);
+                }
+                const sc_scan_t value = {name, name + name_len, false, true};
+                s->utf8 = name_len == 0 || sc_starts(&value, "utf-8", true) ||
                           sc_starts(&value, "utf8", true);
             }
             return true;
@@ -231,12 +309,14 @@ bool sc_skip_declaration(sc_scan_t *s, bool top_level)
         if (sc_starts(s, "version", true) || is_encoding || sc_starts(s, "standalone", true)) {
             const char *value = "";
             size_t value_len = 0;
-            if (!sc_skip_declaration_attribute(s, &value, &value_len)) {
+            bool quoted = false;
+            if (!sc_skip_declaration_attribute(s, &value, &value_len, &quoted)) {
                 return false;
             }
             if (is_encoding) {
                 encoding = value;
                 encoding_len = value_len;
+                encoding_quoted = quoted;
             }
         } else {
             while (!sc_at_end(s) && *s->p != '>' && !sc_is_space(*s->p)) {

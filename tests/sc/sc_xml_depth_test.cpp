@@ -106,6 +106,18 @@ const DepthCase DEPTH_CASES[] = {
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><dvr>" + repeat("<a>\xf0</a>", SC_XML_DEPTH_MAX) +
          repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
      false},
+    // TinyXML compares the encoding it stored: a quoted value with its
+    // references decoded and cut at a NUL they make (found by review).
+    {"utf8_by_a_decoded_declaration",
+     "<?xml encoding=\"&#85;TF&#x2d;8\"?><dvr>" + repeat("<a>\xc3</a>", SC_XML_DEPTH_MAX) +
+         repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     false},
+    {"utf8_by_an_encoding_a_reference_empties",
+     "<?xml encoding=\"&#256;ISO\"?><dvr>" + repeat("<a>\xc3</a>", SC_XML_DEPTH_MAX) +
+         repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     false},
+    {"unquoted_encoding_is_not_decoded",
+     "<?xml encoding=&#85;TF-8 ?><dvr>" + repeat("<a>\xc3</a>", SC_XML_DEPTH_MAX) + "</dvr>", true},
     {"legacy_by_declaration",
      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><dvr>" +
          repeat("<a>\xf0</a>", SC_XML_DEPTH_MAX) + "</dvr>",
