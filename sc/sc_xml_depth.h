@@ -12,8 +12,11 @@
 
 // True when no element of text (up to len bytes or its first NUL, where
 // TinyXML stops too) lies deeper than limit levels, counting the top level
-// as 1. Elements are told apart from comments, CDATA, declarations and other
-// markup the way TinyXML tells them apart, and a '<' inside a quoted
-// attribute value counts for nothing, so a document within the bound is never
-// refused.
+// as 1, as TinyXML's parser would reach them, whether its parse would then
+// succeed or fail. Elements are told apart from comments, CDATA,
+// declarations and other markup the way TinyXML tells them apart, and text
+// and quoted values are stepped through as TinyXML steps through them: by
+// UTF-8 character once the encoding is UTF-8, and by whole character
+// reference, so that a '<' or a quote that TinyXML steps over counts for
+// nothing. A document that parses within the bound is never refused.
 bool sc_xml_depth_within(const char *text, size_t len, int limit);
