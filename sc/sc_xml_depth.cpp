@@ -158,8 +158,9 @@ const sc_named_entity_t SC_NAMED_ENTITIES[] = {
 
 // The start of a quoted value as TinyXML stores it before the encoding is
 // known, where every character is one byte: references and the five named
-// entities decoded, and cut at the first NUL that decoding makes, since the
-// value is kept as a C string. At most room bytes; returns how many.
+// entities decoded, any other '&' dropped, and cut at the first NUL that
+// decoding makes, since the value is kept as a C string. At most room
+// bytes; returns how many.
 size_t sc_decode_value(const sc_scan_t *s, const char *value, size_t len, char *out, size_t room)
 {
     sc_scan_t v = {value, s->end, false, true};
@@ -171,16 +172,24 @@ size_t sc_decode_value(const sc_scan_t *s, const char *value, size_t len, char *
             if (!sc_read_char_reference(&v, &byte)) {
                 break; // the scan has ended the document here already
             }
-        } else {
-            size_t used = 1;
+        } else if (*v.p == '&') {
+            // An '&' that starts no entity TinyXML knows is dropped: it
+            // reads it as a character of length 0.
+            const sc_named_entity_t *entity = nullptr;
             for (const sc_named_entity_t &e : SC_NAMED_ENTITIES) {
                 if (sc_starts(&v, e.text, false)) {
-                    byte = static_cast<unsigned char>(e.value);
-                    used = std::strlen(e.text);
+                    entity = &e;
                     break;
                 }
             }
-            v.p += used;
+            if (entity == nullptr) {
+                ++v.p;
+                continue;
+            }
+            byte = static_cast<unsigned char>(entity->value);
+            v.p += std::strlen(entity->text);
+        } else {
+            ++v.p;
         }
         if (byte == 0) {
             break;

@@ -116,6 +116,10 @@ const DepthCase DEPTH_CASES[] = {
      "<?xml encoding=\"&#256;ISO\"?><dvr>" + repeat("<a>\xc3</a>", SC_XML_DEPTH_MAX) +
          repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
      false},
+    {"utf8_by_an_encoding_of_a_dropped_ampersand",
+     "<?xml encoding=\"&\"&#256;\"?><dvr>" + repeat("<a>\xc3</a>", SC_XML_DEPTH_MAX) +
+         repeat("</a>", SC_XML_DEPTH_MAX) + "</dvr>",
+     false},
     {"unquoted_encoding_is_not_decoded",
      "<?xml encoding=&#85;TF-8 ?><dvr>" + repeat("<a>\xc3</a>", SC_XML_DEPTH_MAX) + "</dvr>", true},
     {"legacy_by_declaration",
