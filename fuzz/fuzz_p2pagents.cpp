@@ -2,6 +2,7 @@
 // well-formed pair of texts, it never writes past the table, and it agrees
 // with the reference reading entry by entry, "zoneend is null." included.
 #include "fuzz_check.h"
+#include "fuzz_guard.h"
 #include "fuzz_log.h"
 #include "fuzz_text.h"
 #include "p2p_reference.h"
@@ -14,24 +15,12 @@
 namespace
 {
 
-const unsigned char GUARD = 0xA5;
-
 struct framed_table_t {
     unsigned char before[64];
     sc_p2pagent_t agents[SC_P2PAGENTS_MAX];
     int32_t count;
     unsigned char after[64];
 };
-
-bool guard_intact(const unsigned char *zone, size_t size)
-{
-    for (size_t i = 0; i < size; ++i) {
-        if (zone[i] != GUARD) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -43,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     framed_table_t t;
     std::memset(&t, 0, sizeof t);
-    std::memset(t.before, GUARD, sizeof t.before);
-    std::memset(t.after, GUARD, sizeof t.after);
+    std::memset(t.before, FUZZ_GUARD, sizeof t.before);
+    std::memset(t.after, FUZZ_GUARD, sizeof t.after);
 
     fuzz_log_reset();
     sc_split_p2pagents(value.c_str(), t.agents, &t.count);
 
-    FUZZ_CHECK(guard_intact(t.before, sizeof t.before));
-    FUZZ_CHECK(guard_intact(t.after, sizeof t.after));
+    FUZZ_CHECK(fuzz_guard_intact(t.before, sizeof t.before));
+    FUZZ_CHECK(fuzz_guard_intact(t.after, sizeof t.after));
     FUZZ_CHECK(t.count >= 0 && t.count <= SC_P2PAGENTS_MAX);
 
     const p2p_reference_t want = p2p_reference_split(value);

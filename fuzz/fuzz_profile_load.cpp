@@ -10,6 +10,7 @@
 // Attribute(name, int*) / (name, double*) search the element's attribute list
 // linearly, independently of the loader's sorted index.
 #include "fuzz_check.h"
+#include "fuzz_guard.h"
 #include "fuzz_log.h"
 #include "fuzz_text.h"
 #include "p2p_reference.h"
@@ -30,8 +31,6 @@
 namespace
 {
 
-const unsigned char GUARD = 0xA5;
-
 struct framed_config_t {
     unsigned char before[64];
     sc_config_t config;
@@ -45,16 +44,6 @@ void remove_folder()
 {
     unlink(g_path.c_str());
     rmdir(g_dir.c_str());
-}
-
-bool guard_intact(const unsigned char *zone, size_t size)
-{
-    for (size_t i = 0; i < size; ++i) {
-        if (zone[i] != GUARD) {
-            return false;
-        }
-    }
-    return true;
 }
 
 template <typename T> const T *field_at(const sc_config_t *config, uint32_t offset)
@@ -287,21 +276,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     static framed_config_t frame;
     std::memset(&frame, 0, sizeof frame);
-    std::memset(frame.before, GUARD, sizeof frame.before);
-    std::memset(frame.after, GUARD, sizeof frame.after);
+    std::memset(frame.before, FUZZ_GUARD, sizeof frame.before);
+    std::memset(frame.after, FUZZ_GUARD, sizeof frame.after);
 
     fuzz_log_reset();
     sc_read_profile(dvr, &frame.config);
-    FUZZ_CHECK(guard_intact(frame.before, sizeof frame.before));
-    FUZZ_CHECK(guard_intact(frame.after, sizeof frame.after));
+    FUZZ_CHECK(fuzz_guard_intact(frame.before, sizeof frame.before));
+    FUZZ_CHECK(fuzz_guard_intact(frame.after, sizeof frame.after));
     check_record(dvr, &frame.config);
 
     static sc_config_t read;
     std::memcpy(&read, &frame.config, sizeof read);
     const int hw_id = variant_of(data, size);
     sc_apply_hw_variant(&frame.config, hw_id);
-    FUZZ_CHECK(guard_intact(frame.before, sizeof frame.before));
-    FUZZ_CHECK(guard_intact(frame.after, sizeof frame.after));
+    FUZZ_CHECK(fuzz_guard_intact(frame.before, sizeof frame.before));
+    FUZZ_CHECK(fuzz_guard_intact(frame.after, sizeof frame.after));
     check_variant(&read, &frame.config, hw_id);
 
     doc.Clear();

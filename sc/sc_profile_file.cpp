@@ -112,17 +112,17 @@ void sc_profile_text_release(sc_profile_text_t *text)
 bool sc_profile_text_parse(TiXmlDocument *doc, const sc_profile_text_t *text)
 {
     doc->Clear();
-    doc->Parse(text->bytes != nullptr ? text->bytes : "", nullptr, TIXML_DEFAULT_ENCODING);
+    doc->Parse(text->bytes, nullptr, TIXML_DEFAULT_ENCODING);
     return !doc->Error();
 }
 
 sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path)
 {
+    doc->Clear();
+    doc->ClearError();
     sc_profile_text_t text;
     if (!sc_profile_text_read(path, &text)) {
         const int error = errno;
-        doc->Clear();
-        doc->ClearError();
         doc->SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
                       TIXML_ENCODING_UNKNOWN);
         errno = error;
@@ -132,8 +132,6 @@ sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path)
     // deep enough overflows the stack instead of failing to load.
     if (!sc_xml_depth_within(text.bytes, text.len, SC_XML_DEPTH_MAX)) {
         sc_profile_text_release(&text);
-        doc->Clear();
-        doc->ClearError();
         return SC_PROFILE_TOO_DEEP;
     }
     const bool parsed = sc_profile_text_parse(doc, &text);
