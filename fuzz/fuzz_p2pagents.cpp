@@ -6,7 +6,7 @@
 #include "fuzz_log.h"
 #include "fuzz_text.h"
 #include "p2p_reference.h"
-#include "sc_loader.h"
+#include "sc_p2pagents.h"
 
 #include <cstdint>
 #include <cstring>

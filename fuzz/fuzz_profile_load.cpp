@@ -15,8 +15,8 @@
 #include "fuzz_text.h"
 #include "p2p_reference.h"
 #include "sc_config.h"
-#include "sc_loader.h"
 #include "sc_profile_file.h"
+#include "sc_read.h"
 #include "sc_schema.h"
 #include "sc_xml_depth.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sc_config.h"
-#include "sc_loader.h"
+#include "sc_p2pagents.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
-// The p2pagents list: "name(zone);name(zone);...".
+// The p2pagents list: see sc_p2pagents.h.
+#include "sc_p2pagents.h"
+
 #include "base_log.h"
-#include "sc_loader.h"
+#include "sc_read.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 #include "sc_dump_fields.h"
 #include "sc_dump_print.h"
 #include "sc_dump_scan.h"
-#include "sc_loader.h"
 #include "sc_profile_file.h"
+#include "sc_read.h"
 #include "sc_schema.h"
 #include "sc_xml_depth.h"
 

@@ -3,7 +3,7 @@
 #include "sc_dump_fields.h"
 #include "sc_dump_print.h"
 #include "sc_dump_text.h"
-#include "sc_loader.h"
+#include "sc_p2pagents.h"
 #include "sc_schema.h"
 
 #include <algorithm>

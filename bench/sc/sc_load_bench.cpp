@@ -13,8 +13,8 @@
 // has pushed the attributes' names out of the nearest caches and trained the
 // branch predictors on its own loops.
 #include "sc_config.h"
-#include "sc_loader.h"
 #include "sc_profile_file.h"
+#include "sc_read.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>

@@ -1,5 +1,5 @@
 // What the hardware variant does to a record already read.
-#include "sc_loader.h"
+#include "sc_read.h"
 #include "sc_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Splitting the p2pagents list, alone and as a key of a profile.
-#include "sc_loader.h"
+#include "sc_p2pagents.h"
 #include "sc_test_support.h"
 
 #include <gtest/gtest.h>

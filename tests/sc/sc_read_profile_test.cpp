@@ -1,6 +1,6 @@
 // The loader's core on profiles parsed from strings: the reading rule of each
 // kind and the special keys.
-#include "sc_loader.h"
+#include "sc_read.h"
 #include "sc_schema.h"
 #include "sc_test_support.h"
 

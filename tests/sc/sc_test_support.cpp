@@ -1,6 +1,6 @@
 #include "sc_test_support.h"
 
-#include "sc_loader.h"
+#include "sc_read.h"
 #include "sc_schema.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "sc_dump_check.h"
 #include "sc_dump_fields.h"
 #include "sc_dump_scan.h"
-#include "sc_loader.h"
+#include "sc_read.h"
 #include "sc_schema.h"
 
 #include <gtest/gtest.h>

@@ -1,19 +1,12 @@
-// Reading "dvr.xml" into the profile record.
-#include "sc.h"
+// Reading a parsed dvr element into a profile record, key by key.
+#include "sc_read.h"
 
-#include "base_log.h"
-#include "misc_gpio.h"
 #include "sc_attr_index.h"
-#include "sc_loader.h"
-#include "sc_profile_file.h"
+#include "sc_p2pagents.h"
 #include "sc_schema.h"
 
 #include <cstdio>
 #include <cstring>
-
-sc_config_t sc_config;
-int g_sc_config_loaded = 0;
-int g_hw_id = -1;
 
 static_assert(sizeof(int) == sizeof(int32_t), "TinyXML reads integers as int");
 
@@ -216,30 +209,4 @@ void sc_apply_hw_variant(sc_config_t *config, int hw_id)
     config->support_sub1g_flash = 0;
     config->support_sub1g_apply = 0;
     config->support_dingdong = 0;
-}
-
-int sc_load_config()
-{
-    // Once loaded, the record stays as it is for the life of the process.
-    if (g_sc_config_loaded == 1) {
-        return 0;
-    }
-    TiXmlDocument doc("dvr.xml");
-    if (sc_profile_load(&doc, "dvr.xml") != SC_PROFILE_PARSED) {
-        doc.Clear();
-        return -1;
-    }
-    const TiXmlElement *dvr = doc.FirstChildElement("dvr");
-    if (dvr == nullptr) {
-        doc.Clear();
-        return -1;
-    }
-    g_sc_config_loaded = 1;
-    sc_read_profile(dvr, &sc_config);
-    if (g_hw_id < 0) {
-        g_hw_id = misc_probe_hw_id();
-    }
-    sc_apply_hw_variant(&sc_config, g_hw_id);
-    doc.Clear();
-    return 0;
 }

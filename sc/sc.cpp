@@ -1,0 +1,53 @@
+// The process-wide profile: loading "dvr.xml" once, and the read-only views
+// the rest of the system has of the record.
+#include "sc.h"
+
+#include "misc_gpio.h"
+#include "sc_profile_file.h"
+#include "sc_read.h"
+
+sc_config_t sc_config;
+int g_sc_config_loaded = 0;
+int g_hw_id = -1;
+
+int sc_load_config()
+{
+    // Once loaded, the record stays as it is for the life of the process.
+    if (g_sc_config_loaded == 1) {
+        return 0;
+    }
+    TiXmlDocument doc("dvr.xml");
+    if (sc_profile_load(&doc, "dvr.xml") != SC_PROFILE_PARSED) {
+        doc.Clear();
+        return -1;
+    }
+    const TiXmlElement *dvr = doc.FirstChildElement("dvr");
+    if (dvr == nullptr) {
+        doc.Clear();
+        return -1;
+    }
+    g_sc_config_loaded = 1;
+    sc_read_profile(dvr, &sc_config);
+    if (g_hw_id < 0) {
+        g_hw_id = misc_probe_hw_id();
+    }
+    sc_apply_hw_variant(&sc_config, g_hw_id);
+    doc.Clear();
+    return 0;
+}
+
+const char *sc_get_board_type_str()
+{
+    return sc_config.board_type;
+}
+
+int sc_get_ipc_sensor(int index)
+{
+    // Only index 1 names the second sensor; every other index means the first.
+    return index == 1 ? sc_config.ipc_2nd_sensor : sc_config.ipc_sensor;
+}
+
+int sc_get_support_rtc()
+{
+    return sc_config.support_rtc;
+}
