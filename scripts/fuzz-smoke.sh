@@ -36,12 +36,6 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 echo "== fuzz: built in $((SECONDS - start)) s"
 
-# Nothing under test may set the real clock: as root, without CAP_SYS_TIME.
-drop_clock_right=()
-if [ "$(id -u)" -eq 0 ]; then
-    drop_clock_right=(setpriv --bounding-set=-sys_time --)
-fi
-
 out=build/fuzz/smoke
 rm -rf "$out"
 mkdir -p "$out/artifacts"
@@ -63,7 +57,7 @@ for t in "${targets[@]}"; do
     # ten minutes. Long runs go in short child processes that give it back.
     fuzz_tz_set) [ "${seconds:-0}" -le 120 ] || extra+=(-fork=1 -ignore_ooms=0) ;;
     esac
-    "${drop_clock_right[@]}" build/fuzz/fuzz/"$t" -rss_limit_mb=2048 \
+    scripts/without-clock-right build/fuzz/fuzz/"$t" -rss_limit_mb=2048 \
         -timeout=30 -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" "${extra[@]}" \
         "$out/corpus/$t" >"$out/$t.log" 2>&1 &
     pids+=($!)

@@ -40,12 +40,6 @@ exe=$(realpath "$exe")
 lib=$(realpath "$lib")
 baseline=$(realpath "$baseline")
 
-# Nothing here may set the real clock: as root, without CAP_SYS_TIME.
-run_as=()
-if [ "$(id -u)" -eq 0 ]; then
-    run_as=(setpriv --bounding-set=-sys_time --)
-fi
-
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -69,7 +63,7 @@ cp examples/dvr.xml "$tmp/work/dvr.xml"
 # One run of a program on a fresh board, in the folder that holds dvr.xml.
 on_board() {
     new_board "$tmp/board"
-    (cd "$tmp/work" && "${run_as[@]}" env -u TZ LD_PRELOAD="$lib" SIMBOARD_DIR="$tmp/board" "$@")
+    (cd "$tmp/work" && "$repo"/scripts/without-clock-right env -u TZ LD_PRELOAD="$lib" SIMBOARD_DIR="$tmp/board" "$@")
 }
 
 # Peak resident set in KiB, the median of several runs.

@@ -10,10 +10,6 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh host armhf system
 
 jobs=$(nproc)
-drop_clock_right=()
-if [ "$(id -u)" -eq 0 ]; then
-    drop_clock_right=(setpriv --bounding-set=-sys_time --)
-fi
 
 run_suite() {
     local preset=$1 start=$SECONDS
@@ -21,7 +17,7 @@ run_suite() {
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== $preset: tests"
-    "${drop_clock_right[@]}" ctest --preset "$preset" -j "$jobs"
+    scripts/without-clock-right ctest --preset "$preset" -j "$jobs"
     echo "== $preset: done in $((SECONDS - start)) s"
 }
 

@@ -4,12 +4,13 @@ the board recorded, and the final system clock and RTC."""
 
 import os
 import shlex
-import shutil
 import subprocess
 import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Dict, List, Optional
+
+WITHOUT_CLOCK_RIGHT = Path(__file__).resolve().parents[2] / "scripts" / "without-clock-right"
 
 ENTRY_POINT = "product/exe/do_before_app/do_before_app.cpp"
 MIN_TIME = 1562112000
@@ -64,9 +65,7 @@ class Runner:
             cmd = ["env", "LD_PRELOAD=" + preload, self.exe]
         # Belt and braces: the program must never hold the right to set the
         # real clock, even if the simulated board failed to interpose.
-        if os.geteuid() == 0 and shutil.which("setpriv"):
-            cmd = ["setpriv", "--bounding-set=-sys_time", "--"] + cmd
-        return cmd
+        return [str(WITHOUT_CLOCK_RIGHT)] + cmd
 
     def run(self, board: Board) -> Run:
         with tempfile.TemporaryDirectory(prefix="dba-e2e-") as tmp:

@@ -25,6 +25,7 @@ from pathlib import Path
 from typing import Dict, List, Optional
 
 HERE = Path(__file__).resolve().parent
+WITHOUT_CLOCK_RIGHT = HERE.parent.parent / "scripts" / "without-clock-right"
 
 KERNEL_META = "linux-image-armmp:armhf"
 BUSYBOX = "busybox-static:armhf"
@@ -415,8 +416,7 @@ def boot(
         cmd = qemu_command(qemu, a.kernel, initrd, rtc_base)
         # The emulator needs no right to set the PC's clock; make sure it
         # has none.
-        if os.geteuid() == 0 and shutil.which("setpriv"):
-            cmd = ["setpriv", "--bounding-set=-sys_time", "--"] + cmd
+        cmd = [str(WITHOUT_CLOCK_RIGHT)] + cmd
         start = time.monotonic()
         try:
             proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=BOOT_TIMEOUT)
