@@ -1,0 +1,38 @@
+// The descriptors the board handed out: which device or file each one is,
+// and the one lock that guards all of the library's state.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+
+enum class FdKind { rtc, gpio_direction, gpio_value, gpio_other };
+
+struct Tracked {
+    FdKind kind;
+    std::string shown;    // the path the program opened
+    std::string file;     // the board file behind it (GPIO)
+    std::string open_dir; // the board folder at the open
+    dev_t dev = 0;        // identity of the open file, so that a number
+    ino_t ino = 0;        // reused behind the library's back is not taken for it
+};
+
+// One lock for all of the library's state, the events file included, so
+// that the events of several threads come out in the order they happened.
+std::mutex &sb_lock();
+
+// The functions below expect the lock held, except sb_forget, which takes it.
+
+// Starts tracking fd as the file t describes.
+void sb_track(int fd, Tracked t);
+// The tracked file behind fd, or null. A descriptor closed without passing
+// through this library (a close inside the C library, say) may come back as
+// another file under the same number: that one is not ours.
+const Tracked *sb_lookup(int fd);
+// Stops tracking fd; true, with what it was, when it was tracked.
+bool sb_untrack(int fd, Tracked *was);
+void sb_forget(int fd);
+
+// The folder a call on a tracked descriptor acts on: the current one, or the
+// one it was opened on when the variable has since been unset.
+std::string sb_board_of(const Tracked &t);

@@ -1,0 +1,440 @@
+// The simulated RTC: "/dev/rtc0" opens, reads, sets and fails as the board
+// folder's rtc/ says.
+#include "simboard_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/rtc.h>
+#include <ostream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/timex.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using namespace simboard_test;
+
+struct Fields {
+    int sec, min, hour, mday, mon, year, wday, yday, isdst;
+};
+
+rtc_time to_rtc(const Fields &f)
+{
+    rtc_time r;
+    r.tm_sec = f.sec;
+    r.tm_min = f.min;
+    r.tm_hour = f.hour;
+    r.tm_mday = f.mday;
+    r.tm_mon = f.mon;
+    r.tm_year = f.year;
+    r.tm_wday = f.wday;
+    r.tm_yday = f.yday;
+    r.tm_isdst = f.isdst;
+    return r;
+}
+
+std::string fields_text(const Fields &f)
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "sec=%d min=%d hour=%d mday=%d mon=%d year=%d wday=%d yday=%d isdst=%d", f.sec,
+                  f.min, f.hour, f.mday, f.mon, f.year, f.wday, f.yday, f.isdst);
+    return text;
+}
+
+void expect_fields(const rtc_time &r, const Fields &f)
+{
+    EXPECT_EQ(r.tm_sec, f.sec);
+    EXPECT_EQ(r.tm_min, f.min);
+    EXPECT_EQ(r.tm_hour, f.hour);
+    EXPECT_EQ(r.tm_mday, f.mday);
+    EXPECT_EQ(r.tm_mon, f.mon);
+    EXPECT_EQ(r.tm_year, f.year);
+    EXPECT_EQ(r.tm_wday, f.wday);
+    EXPECT_EQ(r.tm_yday, f.yday);
+    EXPECT_EQ(r.tm_isdst, f.isdst);
+}
+
+using RtcTest = Board;
+
+struct OpenCase {
+    const char *name;
+    const char *setup[2]; // files to create; nullptr ends
+    int err;              // 0: opens
+    const char *event;    // without the descriptor
+};
+
+void PrintTo(const OpenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RtcOpenTest : public Board, public ::testing::WithParamInterface<OpenCase>
+{
+};
+
+TEST_P(RtcOpenTest, OpensAsTheFolderSays)
+{
+    const OpenCase &c = GetParam();
+    for (const char *file : c.setup) {
+        if (file != nullptr)
+            put(file, "");
+    }
+    errno = 0;
+    const int fd = open(RTC, O_RDWR);
+    if (c.err == 0) {
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(close(fd), 0);
+        EXPECT_EQ(events(), (std::vector<std::string>{std::string(c.event) + " " + fd_text(fd),
+                                                      "rtc_close " + fd_text(fd)}));
+    } else {
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, c.err);
+        EXPECT_EQ(events(), std::vector<std::string>{c.event});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folder, RtcOpenTest,
+    ::testing::Values(OpenCase{"no_rtc", {nullptr, nullptr}, ENOENT, "rtc_open ENOENT"},
+                      OpenCase{"rtc", {"rtc/time", nullptr}, 0, "rtc_open ok"},
+                      OpenCase{"rtc_without_time", {"rtc/.keep", nullptr}, 0, "rtc_open ok"},
+                      OpenCase{
+                          "open_fail", {"rtc/time", "rtc/open_fail"}, EACCES, "rtc_open EACCES"}),
+    [](const ::testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
+
+struct Instant {
+    long long seconds;
+    const char *text;
+    Fields fields;
+};
+
+// Worked out by hand; the C library's gmtime_r agrees (checked below).
+const Instant INSTANTS[] = {
+    {0, "1970-01-01 00:00:00", {0, 0, 0, 1, 0, 70, 4, 0, 0}},
+    {951782400, "2000-02-29 00:00:00", {0, 0, 0, 29, 1, 100, 2, 59, 0}},
+    {1562112000, "2019-07-03 00:00:00", {0, 0, 0, 3, 6, 119, 3, 183, 0}},
+    {1751371200, "2025-07-01 12:00:00", {0, 0, 12, 1, 6, 125, 2, 181, 0}},
+    {1583020799, "2020-02-29 23:59:59", {59, 59, 23, 29, 1, 120, 6, 59, 0}},
+    {2147483647, "2038-01-19 03:14:07", {7, 14, 3, 19, 0, 138, 2, 18, 0}},
+};
+
+// Sets TZ for one test and unsets it afterwards, however the test ends.
+struct ZoneFor {
+    explicit ZoneFor(const char *tz)
+    {
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ZoneFor()
+    {
+        unsetenv("TZ");
+        tzset();
+    }
+};
+
+TEST_F(RtcTest, ReadGivesTheUtcFieldsOfRtcTime)
+{
+    // A zone far from UTC, in summer time in July: the RTC must not care.
+    const ZoneFor zone("EST5EDT,M3.2.0,M11.1.0");
+    put("rtc/time", "0\n");
+    const int fd = open(RTC, O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (const Instant &i : INSTANTS) {
+        SCOPED_TRACE(i.text);
+        put("rtc/time", std::to_string(i.seconds) + "\n");
+        rtc_time r;
+        std::memset(&r, 0xff, sizeof r);
+        ASSERT_EQ(ioctl(fd, RTC_RD_TIME, &r), 0);
+        expect_fields(r, i.fields);
+
+        const time_t t = (time_t)i.seconds;
+        struct tm oracle;
+        ASSERT_NE(gmtime_r(&t, &oracle), nullptr);
+        EXPECT_EQ(r.tm_yday, oracle.tm_yday);
+        EXPECT_EQ(r.tm_wday, oracle.tm_wday);
+        EXPECT_EQ(events().back(), std::string("rtc_read ok ") + i.text);
+    }
+    close(fd);
+}
+
+TEST_F(RtcTest, DoesNotAdvanceByItself)
+{
+    put("rtc/time", "1562112000");
+    const int fd = open(RTC, O_RDWR);
+    rtc_time first = {}, second = {};
+    ASSERT_EQ(ioctl(fd, RTC_RD_TIME, &first), 0);
+    ASSERT_EQ(usleep(1500000), 0);
+    ASSERT_EQ(ioctl(fd, RTC_RD_TIME, &second), 0);
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
+    close(fd);
+}
+
+TEST_F(RtcTest, MissingTimeReadsAsTheEpoch)
+{
+    put("rtc/.keep", "");
+    const int fd = open(RTC, O_RDWR);
+    rtc_time r = {};
+    ASSERT_EQ(ioctl(fd, RTC_RD_TIME, &r), 0);
+    expect_fields(r, INSTANTS[0].fields);
+    close(fd);
+}
+
+struct ReadFailCase {
+    const char *name;
+    const char *read_fail;
+    const char *outcomes; // one letter per read: F fails, o succeeds
+};
+
+void PrintTo(const ReadFailCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadFailTest : public Board, public ::testing::WithParamInterface<ReadFailCase>
+{
+};
+
+TEST_P(ReadFailTest, FailsTheFirstReads)
+{
+    const ReadFailCase &c = GetParam();
+    put("rtc/time", "1751371200\n");
+    put("rtc/read_fail", c.read_fail);
+    const int fd = open(RTC, O_RDWR);
+    ASSERT_GE(fd, 0);
+    std::vector<std::string> want = {"rtc_open ok " + fd_text(fd)};
+    for (const char *o = c.outcomes; *o != '\0'; ++o) {
+        rtc_time r = {};
+        errno = 0;
+        const int result = ioctl(fd, RTC_RD_TIME, &r);
+        if (*o == 'F') {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(errno, EIO);
+            want.push_back("rtc_read EIO");
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(r.tm_year, 125);
+            want.push_back("rtc_read ok 2025-07-01 12:00:00");
+        }
+    }
+    EXPECT_EQ(events(), want);
+    close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ReadFailTest,
+                         ::testing::Values(ReadFailCase{"none", "0\n", "oooo"},
+                                           ReadFailCase{"one", "1\n", "Fooo"},
+                                           ReadFailCase{"three", "3", "FFFo"},
+                                           ReadFailCase{"all", "all\n", "FFFFFF"},
+                                           ReadFailCase{"more_than_read", "9\n", "FFFF"}),
+                         [](const ::testing::TestParamInfo<ReadFailCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(RtcTest, ReadFailCountsAnewInAnotherFolder)
+{
+    put("rtc/time", "0");
+    put("rtc/read_fail", "1");
+    const std::string other = make_folder();
+    put("rtc/time", "1562112000", other);
+    put("rtc/read_fail", "1", other);
+
+    const int fd = open(RTC, O_RDWR);
+    rtc_time r = {};
+    EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), -1);
+    EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), 0);
+    // The descriptor acts on the folder named now.
+    use(other);
+    EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), -1);
+    EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), 0);
+    EXPECT_EQ(r.tm_year, 119);
+    close(fd);
+}
+
+// 2019-07-03 00:00:00 UTC, as a program would pass it.
+const Fields MINIMUM = {0, 0, 0, 3, 6, 119, 3, 183, 0};
+
+TEST_F(RtcTest, SetRewritesTheTimeAndRecordsEveryField)
+{
+    put("rtc/time", "1751371200\n");
+    const int fd = open(RTC, O_RDWR);
+    ASSERT_GE(fd, 0);
+    const rtc_time set = to_rtc(MINIMUM);
+    ASSERT_EQ(ioctl(fd, RTC_SET_TIME, &set), 0);
+    EXPECT_EQ(get("rtc/time"), "1562112000\n");
+
+    rtc_time back = {};
+    ASSERT_EQ(ioctl(fd, RTC_RD_TIME, &back), 0);
+    expect_fields(back, MINIMUM);
+    close(fd);
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "rtc_open ok " + fd_text(fd),
+                            "rtc_set ok sec=0 min=0 hour=0 mday=3 mon=6 year=119 wday=3 yday=183 "
+                            "isdst=0",
+                            "rtc_read ok 2019-07-03 00:00:00",
+                            "rtc_close " + fd_text(fd),
+                        }));
+}
+
+struct SetCase {
+    const char *name;
+    Fields fields;
+    long long seconds; // the new rtc/time; -1: refused with EINVAL
+};
+
+void PrintTo(const SetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RtcSetTest : public Board, public ::testing::WithParamInterface<SetCase>
+{
+};
+
+TEST_P(RtcSetTest, TakesOnlyValidCalendarFields)
+{
+    const SetCase &c = GetParam();
+    put("rtc/time", "1751371200\n");
+    const int fd = open(RTC, O_RDWR);
+    ASSERT_GE(fd, 0);
+    const rtc_time set = to_rtc(c.fields);
+    errno = 0;
+    const int result = ioctl(fd, RTC_SET_TIME, &set);
+    close(fd);
+    if (c.seconds < 0) {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(get("rtc/time"), "1751371200\n");
+        EXPECT_EQ(events()[1], "rtc_set EINVAL " + fields_text(c.fields));
+    } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(get("rtc/time"), std::to_string(c.seconds) + "\n");
+        EXPECT_EQ(events()[1], "rtc_set ok " + fields_text(c.fields));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RtcSetTest,
+    ::testing::Values(SetCase{"epoch", {0, 0, 0, 1, 0, 70, 4, 0, 0}, 0},
+                      SetCase{"leap_day", {59, 59, 23, 29, 1, 120, 6, 59, 0}, 1583020799},
+                      SetCase{"last_32bit_second", {7, 14, 3, 19, 0, 138, 2, 18, 0}, 2147483647},
+                      // The weekday, the day of the year and daylight saving are not the
+                      // RTC's business: recorded as given, the time comes from the date.
+                      SetCase{"odd_wday_yday_isdst", {0, 0, 0, 3, 6, 119, 6, 7, 1}, 1562112000},
+                      SetCase{"year_1969", {59, 59, 23, 31, 11, 69, 3, 364, 0}, -1},
+                      SetCase{"month_12", {0, 0, 0, 1, 12, 119, 0, 0, 0}, -1},
+                      SetCase{"month_negative", {0, 0, 0, 1, -1, 119, 0, 0, 0}, -1},
+                      SetCase{"day_0", {0, 0, 0, 0, 6, 119, 0, 0, 0}, -1},
+                      SetCase{"april_31", {0, 0, 0, 31, 3, 119, 0, 0, 0}, -1},
+                      SetCase{"february_29_2019", {0, 0, 0, 29, 1, 119, 0, 0, 0}, -1},
+                      SetCase{"february_29_2100", {0, 0, 0, 29, 1, 200, 0, 0, 0}, -1},
+                      SetCase{"hour_24", {0, 0, 24, 3, 6, 119, 0, 0, 0}, -1},
+                      SetCase{"minute_60", {0, 60, 0, 3, 6, 119, 0, 0, 0}, -1},
+                      SetCase{"second_60", {60, 0, 0, 3, 6, 119, 0, 0, 0}, -1},
+                      SetCase{"second_negative", {-1, 0, 0, 3, 6, 119, 0, 0, 0}, -1}),
+    [](const ::testing::TestParamInfo<SetCase> &info) { return std::string(info.param.name); });
+
+TEST_F(RtcTest, SetFailKeepsTheTime)
+{
+    put("rtc/time", "1751371200\n");
+    put("rtc/set_fail", "");
+    const int fd = open(RTC, O_RDWR);
+    const rtc_time set = to_rtc(MINIMUM);
+    errno = 0;
+    EXPECT_EQ(ioctl(fd, RTC_SET_TIME, &set), -1);
+    EXPECT_EQ(errno, EIO);
+    // The fields are checked before the device is asked.
+    rtc_time bad = set;
+    bad.tm_mon = 12;
+    errno = 0;
+    EXPECT_EQ(ioctl(fd, RTC_SET_TIME, &bad), -1);
+    EXPECT_EQ(errno, EINVAL);
+    close(fd);
+    EXPECT_EQ(get("rtc/time"), "1751371200\n");
+    EXPECT_EQ(events()[1], "rtc_set EIO " + fields_text(MINIMUM));
+}
+
+TEST_F(RtcTest, OtherRequestsAndNullArgumentsFail)
+{
+    put("rtc/time", "0");
+    const int fd = open(RTC, O_RDWR);
+    errno = 0;
+    EXPECT_EQ(ioctl(fd, RTC_UIE_ON, 0), -1);
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(ioctl(fd, RTC_RD_TIME, nullptr), -1);
+    EXPECT_EQ(errno, EFAULT);
+    errno = 0;
+    EXPECT_EQ(ioctl(fd, RTC_SET_TIME, nullptr), -1);
+    EXPECT_EQ(errno, EFAULT);
+    close(fd);
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "rtc_open ok " + fd_text(fd), "rtc_ioctl EINVAL request=0x7003",
+                            "rtc_read EFAULT", "rtc_set EFAULT", "rtc_close " + fd_text(fd)}));
+}
+
+TEST_F(RtcTest, CloseUntracksAndOtherDescriptorsPassThrough)
+{
+    put("rtc/time", "0");
+    const int fd = open(RTC, O_RDWR);
+    ASSERT_EQ(close(fd), 0);
+    rtc_time r = {};
+    errno = 0;
+    EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), -1);
+    EXPECT_EQ(errno, EBADF);
+
+    // The real ioctl answers on a real descriptor.
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    ASSERT_EQ(write(pipe_fds[1], "hello", 5), 5);
+    int pending = 0;
+    EXPECT_EQ(ioctl(pipe_fds[0], FIONREAD, &pending), 0);
+    EXPECT_EQ(pending, 5);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"rtc_open ok " + fd_text(fd), "rtc_close " + fd_text(fd)}));
+}
+
+TEST_F(RtcTest, ReusedNumberIsNotTheRtc)
+{
+    put("rtc/time", "0");
+    const int fd = open(RTC, O_RDWR);
+    ASSERT_GE(fd, 0);
+    // Closed behind the library's back, the number comes back as a plain file.
+    ASSERT_EQ(syscall(SYS_close, fd), 0);
+    const std::string plain = dir_ + "/plain";
+    put("plain", "x");
+    const int again = open(plain.c_str(), O_RDWR);
+    ASSERT_EQ(again, fd);
+    rtc_time r = {};
+    errno = 0;
+    EXPECT_EQ(ioctl(again, RTC_RD_TIME, &r), -1);
+    EXPECT_EQ(errno, ENOTTY);
+    close(again);
+}
+
+TEST_F(RtcTest, RequestWidenedThroughAnIntStillNamesIt)
+{
+    put("rtc/time", "1562112000");
+    const int fd = open(RTC, O_RDWR);
+    const int narrow = static_cast<int>(RTC_RD_TIME);
+    rtc_time r = {};
+    EXPECT_EQ(ioctl(fd, static_cast<unsigned long>(static_cast<long>(narrow)), &r), 0);
+    EXPECT_EQ(r.tm_year, 119);
+    EXPECT_EQ(r.tm_mday, 3);
+    close(fd);
+}
+
+} // namespace
