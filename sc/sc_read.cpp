@@ -1,11 +1,10 @@
 // Reading a parsed dvr element into a profile record, key by key.
 #include "sc_read.h"
 
-#include "sc_attr_index.h"
+#include "sc_key_table.h"
 #include "sc_p2pagents.h"
 #include "sc_schema.h"
 
-#include <cstdio>
 #include <cstring>
 
 static_assert(sizeof(int) == sizeof(int32_t), "TinyXML reads integers as int");
@@ -34,9 +33,8 @@ template <typename T> T *sc_field(sc_config_t *config, uint32_t offset)
 // The %d conversion of TinyXML itself, so that "12abc", " -3" and "4.7" read
 // the way every other reader of these profiles reads them. A value that does
 // not start with a number leaves the field alone.
-void sc_read_int(const sc_attr_index_t *attrs, const char *name, int32_t *field)
+void sc_read_int(const TiXmlAttribute *attr, int32_t *field)
 {
-    const TiXmlAttribute *attr = sc_attr_index_find(attrs, name);
     int value;
     if (attr != nullptr && attr->QueryIntValue(&value) == TIXML_SUCCESS) {
         *field = value;
@@ -46,20 +44,20 @@ void sc_read_int(const sc_attr_index_t *attrs, const char *name, int32_t *field)
 // Each reader handles the entry it is given and returns how many entries of
 // the table it used, so that a run of entries can be read as one group.
 
-size_t sc_read_text_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+size_t sc_read_text_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t,
                         sc_config_t *config)
 {
-    const TiXmlAttribute *attr = sc_attr_index_find(attrs, keys->key);
+    const TiXmlAttribute *attr = sc_attr_slots_find(attrs, keys, 0);
     if (attr != nullptr) {
         sc_copy_text(sc_field<char>(config, keys->offset), keys->size, attr->Value());
     }
     return 1;
 }
 
-size_t sc_read_int_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+size_t sc_read_int_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t,
                        sc_config_t *config)
 {
-    sc_read_int(attrs, keys->key, sc_field<int32_t>(config, keys->offset));
+    sc_read_int(sc_attr_slots_find(attrs, keys, 0), sc_field<int32_t>(config, keys->offset));
     return 1;
 }
 
@@ -68,19 +66,19 @@ size_t sc_read_int_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_
 // profile did not give. The rule reads both sensors into temporaries and
 // stores them after default_ipc_sensor; storing at once is the same, as that
 // key has a field of its own.
-size_t sc_read_sensor_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+size_t sc_read_sensor_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t,
                           sc_config_t *config)
 {
     int32_t value = 0;
-    sc_read_int(attrs, keys->key, &value);
+    sc_read_int(sc_attr_slots_find(attrs, keys, 0), &value);
     *sc_field<int32_t>(config, keys->offset) = value;
     return 1;
 }
 
-size_t sc_read_double_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+size_t sc_read_double_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t,
                           sc_config_t *config)
 {
-    const TiXmlAttribute *attr = sc_attr_index_find(attrs, keys->key);
+    const TiXmlAttribute *attr = sc_attr_slots_find(attrs, keys, 0);
     double value;
     if (attr != nullptr && attr->QueryDoubleValue(&value) == TIXML_SUCCESS) {
         *sc_field<double>(config, keys->offset) = value;
@@ -90,23 +88,21 @@ size_t sc_read_double_key(const sc_attr_index_t *attrs, const sc_key_t *keys, si
 
 // Channels 0 .. bound - 1, never past the array; the bound was read from the
 // same profile earlier in the walk, and a zero or negative one reads nothing.
-size_t sc_read_ptz_channels(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+size_t sc_read_ptz_channels(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t,
                             sc_config_t *config)
 {
     int32_t *types = sc_field<int32_t>(config, keys->offset);
     const int32_t channels = static_cast<int32_t>(keys->size / sizeof(int32_t));
     const int32_t bound = *sc_field<int32_t>(config, keys->aux);
     for (int32_t i = 0; i < bound && i < channels; ++i) {
-        char name[SC_KEY_NAME_MAX];
-        std::snprintf(name, sizeof(name), keys->key, static_cast<int>(i));
-        sc_read_int(attrs, name, &types[i]);
+        sc_read_int(sc_attr_slots_find(attrs, keys, i), &types[i]);
     }
     return 1;
 }
 
 // A run of stream-buffer entries is read set by set: every key of set 0, then
 // every key of set 1.
-size_t sc_read_stream_buffers(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t left,
+size_t sc_read_stream_buffers(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t left,
                               sc_config_t *config)
 {
     size_t run = 0;
@@ -115,18 +111,17 @@ size_t sc_read_stream_buffers(const sc_attr_index_t *attrs, const sc_key_t *keys
     }
     for (int set = 0; set < SC_STREAM_BUFFER_SETS; ++set) {
         for (size_t i = 0; i < run; ++i) {
-            char name[SC_KEY_NAME_MAX];
-            std::snprintf(name, sizeof(name), keys[i].key, set);
-            sc_read_int(attrs, name, &sc_field<int32_t>(config, keys[i].offset)[set]);
+            sc_read_int(sc_attr_slots_find(attrs, &keys[i], set),
+                        &sc_field<int32_t>(config, keys[i].offset)[set]);
         }
     }
     return run;
 }
 
-size_t sc_read_p2pagents_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+size_t sc_read_p2pagents_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t,
                              sc_config_t *config)
 {
-    const TiXmlAttribute *attr = sc_attr_index_find(attrs, keys->key);
+    const TiXmlAttribute *attr = sc_attr_slots_find(attrs, keys, 0);
     if (attr != nullptr) {
         sc_split_p2pagents(attr->Value(), sc_field<sc_p2pagent_t>(config, keys->offset),
                            sc_field<int32_t>(config, keys->aux));
@@ -134,10 +129,10 @@ size_t sc_read_p2pagents_key(const sc_attr_index_t *attrs, const sc_key_t *keys,
     return 1;
 }
 
-size_t sc_read_sales_channel_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t,
+size_t sc_read_sales_channel_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t,
                                  sc_config_t *config)
 {
-    const TiXmlAttribute *attr = sc_attr_index_find(attrs, keys->key);
+    const TiXmlAttribute *attr = sc_attr_slots_find(attrs, keys, 0);
     if (attr == nullptr) {
         return 1;
     }
@@ -154,7 +149,7 @@ size_t sc_read_sales_channel_key(const sc_attr_index_t *attrs, const sc_key_t *k
 
 // A switch rather than a table indexed by kind: -Wswitch then names any kind
 // added to sc_kind_t without a reader.
-size_t sc_read_key(const sc_attr_index_t *attrs, const sc_key_t *keys, size_t left,
+size_t sc_read_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t left,
                    sc_config_t *config)
 {
     switch (keys->kind) {
@@ -188,12 +183,11 @@ void sc_copy_text(char *field, size_t width, const char *value)
 
 void sc_read_profile(const TiXmlElement *dvr, sc_config_t *config)
 {
-    sc_attr_index_t attrs;
-    sc_attr_index_build(&attrs, dvr);
+    sc_attr_slots_t attrs;
+    sc_attr_slots_fill(&attrs, dvr);
     for (size_t i = 0; i < sc_key_count;) {
         i += sc_read_key(&attrs, &sc_keys[i], sc_key_count - i, config);
     }
-    sc_attr_index_release(&attrs);
 }
 
 void sc_apply_hw_variant(sc_config_t *config, int hw_id)
