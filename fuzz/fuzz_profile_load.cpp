@@ -8,7 +8,7 @@
 // and zero after, p2pagents_count 0..8, sales_channel 0..3), every field is
 // held against TinyXML's own answer for its key: Attribute(name) and
 // Attribute(name, int*) / (name, double*) search the element's attribute list
-// linearly, independently of the loader's sorted index.
+// linearly, independently of the loader's key table.
 #include "fuzz_check.h"
 #include "fuzz_guard.h"
 #include "fuzz_log.h"
