@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Instructions, counted by valgrind's callgrind, of what the profile costs
+# above TinyXML's own load of it. Unlike wall time on a shared machine, the
+# counts are the same from run to run.
+#   bench/count-instructions.sh [BUILD_DIR]     default build/default
+#
+# 1. One whole run of do_before_app with examples/dvr.xml on the simulated
+#    board, against bench/instructions/tinyxml_only, which only lets TinyXML
+#    load the same file, with the same board preloaded (goal: at most 1.15).
+# 2. One load in the process (bench/instructions/load_once): the loader's
+#    reading of the file, the parse, every key into a record and the release,
+#    against TinyXML's LoadFile and the release (goal: at most 1.10). Neither
+#    includes the hardware probe, which run 1 counts.
+# 3. Beside them, the wall-time ratio of the same two loads from Google
+#    Benchmark (BM_full_over_parse in bench/sc/sc_load_bench.cpp).
+# Exits 1 when a count is over its goal.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+
+build=${1:-build/default}
+whole_goal=1.15
+load_goal=1.10
+
+"$repo"/scripts/install-deps.sh host memory
+command -v valgrind >/dev/null || {
+    echo "count-instructions: valgrind is missing (Debian package valgrind)" >&2
+    exit 2
+}
+
+if [ "$build" = build/default ]; then cmake --preset default >/dev/null; else cmake -S . -B "$build" >/dev/null; fi
+cmake --build "$build" -j "$(nproc)" --target do_before_app simboard tinyxml_only load_once \
+    sc_load_bench >/dev/null
+exe=$(realpath "$build/product/exe/do_before_app/do_before_app")
+lib=$(realpath "$build/sim/libsimboard.so")
+peer=$(realpath "$build/bench/instructions/tinyxml_only")
+load_once=$(realpath "$build/bench/instructions/load_once")
+bench=$(realpath "$build/bench/sc/sc_load_bench")
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/work"
+cp examples/dvr.xml "$tmp/work/dvr.xml"
+
+# A board with an RTC that reads a time after the minimum and both variant
+# lines exported: the whole start-up path, RTC copy included. Made afresh for
+# each run, so each starts from the same board.
+new_board() {
+    local board=$1
+    rm -rf "$board"
+    mkdir -p "$board/rtc" "$board/gpio/gpio4" "$board/gpio/gpio5"
+    echo 1700000000 >"$board/rtc/time"
+    echo 1700000000 >"$board/clock"
+    printf 'in\n' >"$board/gpio/gpio4/direction"
+    printf '0\n' >"$board/gpio/gpio4/value"
+    printf 'in\n' >"$board/gpio/gpio5/direction"
+    printf '0\n' >"$board/gpio/gpio5/value"
+}
+
+# Instructions of one run under callgrind, on a fresh board and without the
+# right to set the clock; callgrind options first, then the program.
+counted=0
+count() {
+    local out="$tmp/callgrind.$counted" options=()
+    counted=$((counted + 1))
+    while [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    shift
+    new_board "$tmp/board"
+    (cd "$tmp/work" && "$repo"/scripts/without-clock-right env -u TZ LD_PRELOAD="$lib" \
+        SIMBOARD_DIR="$tmp/board" valgrind --tool=callgrind --callgrind-out-file="$out" \
+        "${options[@]}" "$@" >/dev/null 2>"$out.log" </dev/null) || {
+        echo "count-instructions: the run of $* failed:" >&2
+        cat "$out.log" >&2
+        exit 2
+    }
+    awk '/^summary:/ { print $2 }' "$out"
+}
+
+status=0
+# Prints two counts and their ratio, and notes a ratio over the goal.
+report() {
+    local title=$1 ours_name=$2 ours=$3 peer_name=$4 theirs=$5 goal=$6 ratio
+    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')
+    echo "count-instructions: $title"
+    printf '  %-44s %12d instructions\n' "$ours_name" "$ours" "$peer_name" "$theirs"
+    printf '  %-44s %12s (goal: at most %s)\n' "ratio" "$ratio" "$goal"
+    if awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r > g) }'; then
+        echo "count-instructions: over the goal" >&2
+        status=1
+    fi
+}
+
+whole=$(count -- "$exe")
+whole_peer=$(count -- "$peer")
+report "one whole run on the simulated board, examples/dvr.xml" \
+    "do_before_app" "$whole" "TinyXML-only program (tinyxml_only)" "$whole_peer" "$whole_goal"
+
+profile="$tmp/work/dvr.xml"
+load=$(count --toggle-collect=dba_counted_loader_load -- "$load_once" loader "$profile")
+load_peer=$(count --toggle-collect=dba_counted_tinyxml_load -- "$load_once" tinyxml "$profile")
+report "one load of examples/dvr.xml in the process" \
+    "loader: read, parse, keys, release" "$load" "TinyXML: LoadFile, release" "$load_peer" "$load_goal"
+
+# Wall time varies with the machine's load; it is shown, not judged.
+wall=$("$repo"/scripts/without-clock-right "$bench" --benchmark_filter='^BM_full_over_parse$' 2>/dev/null |
+    grep -o 'full/parse=[0-9.]*' | cut -d= -f2 || true)
+echo "count-instructions: wall time of the same two loads (Google Benchmark BM_full_over_parse)"
+printf '  %-44s %12s\n' "ratio" "${wall:-not measured}"
+[ "$status" -ne 0 ] || echo "count-instructions: ok"
+exit "$status"
