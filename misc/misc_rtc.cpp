@@ -105,7 +105,13 @@ time_t misc_rtc_read(int utc)
     // Let the conversion decide daylight saving by itself.
     tm.tm_isdst = -1;
     const time_t t = utc ? rtc_mktime_utc(&tm) : mktime(&tm);
-    __wrap_printf("func:%s line:%d t=%ld.\n", "misc_rtc_read", RTC_READ_LOG_LINE, (long)t);
+    // A time_t wider than long (a 32-bit build with 64-bit time) is logged
+    // whole; every other build logs the line exactly as log readers know it.
+    if (sizeof(time_t) > sizeof(long))
+        __wrap_printf("func:%s line:%d t=%lld.\n", "misc_rtc_read", RTC_READ_LOG_LINE,
+                      (long long)t);
+    else
+        __wrap_printf("func:%s line:%d t=%ld.\n", "misc_rtc_read", RTC_READ_LOG_LINE, (long)t);
     return t;
 }
 
@@ -156,7 +162,11 @@ int misc_rtc_to_sysclock(int utc)
     tv.tv_sec = t;
     tv.tv_usec = 0;
     if (settimeofday(&tv, nullptr) < 0) {
-        __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%d\n", (int)t);
+        // Whole in a 32-bit build with 64-bit time, as in the read's line.
+        if (sizeof(time_t) > sizeof(long))
+            __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%lld\n", (long long)t);
+        else
+            __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%d\n", (int)t);
         return -1;
     }
     return 0;

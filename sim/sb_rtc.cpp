@@ -5,9 +5,9 @@
 #include "sb_format.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <linux/rtc.h>
 
@@ -67,6 +67,70 @@ bool rtc_read_fails(const std::string &dir)
     return reads.count <= sb_read_number(dir + RTC_READ_FAIL, 0);
 }
 
+// The RTC's calendar is the driver's, in 64-bit arithmetic of its own: the
+// board's C library may have a 32-bit time_t, the kernel does not. Days are
+// counted from 1970-01-01 in the proleptic Gregorian calendar, by eras of
+// 400 years (146097 days) that begin on March 1, so that a leap day is the
+// last day of its year.
+const long long SECONDS_PER_DAY = 86400;
+const long long DAYS_PER_ERA = 146097;
+// From 0000-03-01 to 1970-01-01.
+const long long EPOCH_DAYS = 719468;
+
+long long floor_div(long long a, long long b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
+// Days since 1970-01-01 of a date with a month 0-11 and a day 1-31.
+long long days_from_civil(long long year, int mon, int mday)
+{
+    const int m = mon + 1;
+    const long long y = year - (m <= 2 ? 1 : 0);
+    const long long era = floor_div(y, 400);
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + mday - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * DAYS_PER_ERA + doe - EPOCH_DAYS;
+}
+
+bool is_leap(long long year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// The fields of the driver's record for `seconds` since the epoch, UTC;
+// false when the year does not fit its int.
+bool rtc_fields_of(long long seconds, struct rtc_time *r)
+{
+    const long long days = floor_div(seconds, SECONDS_PER_DAY);
+    const long long secs = seconds - days * SECONDS_PER_DAY;
+    const long long z = days + EPOCH_DAYS;
+    const long long era = floor_div(z, DAYS_PER_ERA);
+    const long long doe = z - era * DAYS_PER_ERA;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int mday = (int)(doy - (153 * mp + 2) / 5 + 1);
+    const int mon = (int)(mp < 10 ? mp + 2 : mp - 10);
+    const long long year = yoe + era * 400 + (mon <= 1 ? 1 : 0);
+    if (year - 1900 > INT_MAX || year - 1900 < INT_MIN)
+        return false;
+
+    r->tm_sec = (int)(secs % 60);
+    r->tm_min = (int)(secs / 60 % 60);
+    r->tm_hour = (int)(secs / 3600);
+    r->tm_mday = mday;
+    r->tm_mon = mon;
+    r->tm_year = (int)(year - 1900);
+    // 1970-01-01 was a Thursday.
+    r->tm_wday = (int)(days - floor_div(days + 4, 7) * 7 + 4);
+    r->tm_yday = (int)(days - days_from_civil(year, 0, 1));
+    // The driver keeps UTC and knows nothing of daylight saving.
+    r->tm_isdst = 0;
+    return true;
+}
+
 int rtc_read(const std::string &dir, void *arg)
 {
     if (arg == nullptr) {
@@ -77,34 +141,18 @@ int rtc_read(const std::string &dir, void *arg)
         sb_event(dir, "rtc_read EIO");
         return EIO;
     }
-    const long long seconds = sb_read_number(dir + RTC_TIME, 0);
-    // A 32-bit time_t cannot hold every RTC time.
-    const time_t t = (time_t)seconds;
-    struct tm tm;
-    if ((long long)t != seconds || gmtime_r(&t, &tm) == nullptr) {
+    // The driver hands out the fields of whatever time the RTC holds,
+    // whether or not the program's time_t can hold it.
+    struct rtc_time r;
+    if (!rtc_fields_of(sb_read_number(dir + RTC_TIME, 0), &r)) {
         sb_event(dir, "rtc_read EOVERFLOW");
         return EOVERFLOW;
     }
-    struct rtc_time r;
-    r.tm_sec = tm.tm_sec;
-    r.tm_min = tm.tm_min;
-    r.tm_hour = tm.tm_hour;
-    r.tm_mday = tm.tm_mday;
-    r.tm_mon = tm.tm_mon;
-    r.tm_year = tm.tm_year;
-    r.tm_wday = tm.tm_wday;
-    r.tm_yday = tm.tm_yday;
-    // The driver keeps UTC and knows nothing of daylight saving.
-    r.tm_isdst = 0;
     std::memcpy(arg, &r, sizeof r);
-    sb_event(dir, sb_format("rtc_read ok %04d-%02d-%02d %02d:%02d:%02d", r.tm_year + 1900,
-                            r.tm_mon + 1, r.tm_mday, r.tm_hour, r.tm_min, r.tm_sec));
+    sb_event(dir,
+             sb_format("rtc_read ok %04lld-%02d-%02d %02d:%02d:%02d", (long long)r.tm_year + 1900,
+                       r.tm_mon + 1, r.tm_mday, r.tm_hour, r.tm_min, r.tm_sec));
     return 0;
-}
-
-bool is_leap(long long year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 // The kernel's own check before any driver sees the time: it takes no year
@@ -137,20 +185,10 @@ int rtc_set(const std::string &dir, const void *arg)
     } else {
         // Only the date and the time of day count; wday, yday and isdst are
         // the caller's business, as for the driver.
-        struct tm tm;
-        std::memset(&tm, 0, sizeof tm);
-        tm.tm_sec = r.tm_sec;
-        tm.tm_min = r.tm_min;
-        tm.tm_hour = r.tm_hour;
-        tm.tm_mday = r.tm_mday;
-        tm.tm_mon = r.tm_mon;
-        tm.tm_year = r.tm_year;
-        // Valid fields are at or after 1970, so -1 can only mean the time
-        // does not fit this platform's time_t.
-        const time_t t = timegm(&tm);
-        if (t == (time_t)-1)
-            err = ERANGE;
-        else if (!sb_write_file(dir + RTC_TIME, sb_format("%lld\n", (long long)t)))
+        const long long t =
+            days_from_civil((long long)r.tm_year + 1900, r.tm_mon, r.tm_mday) * SECONDS_PER_DAY +
+            r.tm_hour * 3600LL + r.tm_min * 60LL + r.tm_sec;
+        if (!sb_write_file(dir + RTC_TIME, sb_format("%lld\n", t)))
             err = EIO;
     }
     sb_event(dir, "rtc_set " + sb_outcome(err) + " " + rtc_fields(r));

@@ -41,13 +41,17 @@ int tw_time_compare_hms(const struct tm *a, const struct tm *b);
 // midnight); 0 otherwise or when any pointer is null.
 int tw_time_range_overlap(const struct tm *a_begin, const struct tm *a_end,
                           const struct tm *b_begin, const struct tm *b_end);
-// Seconds of b minus seconds of a, both through mktime in the process zone;
+// Seconds of b minus seconds of a, both through tw_mktime32 (the process zone);
 // TW_TIME_DIFF_FAILED when either is negative.
 int32_t tw_time_diff(const struct tm *a, const struct tm *b);
 // 0 when a and b are at most tolerance seconds apart, else tw_time_compare.
 int tw_time_compare_within(const struct tm *a, const struct tm *b, int tolerance);
 
-// mktime of a copy, in the process zone.
+// mktime in the process zone, with the device's 32-bit range in every build:
+// a time that a signed 32-bit count cannot hold fails (-1, EOVERFLOW), as it
+// does where time_t has 32 bits, also in a build with a wider time_t.
+time_t tw_mktime32(struct tm *t);
+// tw_mktime32 of a copy.
 time_t tw_time_to_seconds(const struct tm *t);
 // The fields read as UTC by a day count, in 32-bit arithmetic:
 // 2038-01-19 03:14:08 and later wrap to negative values.

@@ -84,12 +84,12 @@ int32_t tw_time_diff(const struct tm *a, const struct tm *b)
 {
     // mktime normalises its argument; the callers' records stay as they are.
     struct tm copy = *a;
-    const time_t sa = mktime(&copy);
+    const time_t sa = tw_mktime32(&copy);
     // Failure (-1) and instants before 1970 cannot be told apart here.
     if (sa < 0)
         return TW_TIME_DIFF_FAILED;
     copy = *b;
-    const time_t sb = mktime(&copy);
+    const time_t sb = tw_mktime32(&copy);
     if (sb < 0)
         return TW_TIME_DIFF_FAILED;
     return static_cast<int32_t>(static_cast<uint32_t>(sb) - static_cast<uint32_t>(sa));

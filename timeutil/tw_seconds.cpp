@@ -1,6 +1,8 @@
 // Broken-down times to seconds since the epoch.
 #include "tw_calendar.h"
 
+#include <cerrno>
+
 namespace
 {
 
@@ -9,10 +11,21 @@ const uint32_t EPOCH_DAY = 719499;
 
 } // namespace
 
+time_t tw_mktime32(struct tm *t)
+{
+    const time_t seconds = mktime(t);
+    // A 32-bit mktime fails with EOVERFLOW where a wider one goes on.
+    if (seconds != static_cast<time_t>(static_cast<int32_t>(seconds))) {
+        errno = EOVERFLOW;
+        return -1;
+    }
+    return seconds;
+}
+
 time_t tw_time_to_seconds(const struct tm *t)
 {
     struct tm copy = *t;
-    return mktime(&copy);
+    return tw_mktime32(&copy);
 }
 
 time_t tw_time_to_seconds_utc(const struct tm *t)

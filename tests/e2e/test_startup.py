@@ -11,9 +11,11 @@ import unittest
 from simboard import MIN_TIME, Board, Runner, file_line
 
 RUNNER = None  # set from the command line
+TIME_BITS = 0  # the program's time_t, from the command line
 
 LATER = 1735732800  # 2025-01-01 12:00:00 UTC
 EARLY = 1514764800  # 2018-01-01 00:00:00 UTC
+PAST_2038 = 2208988800  # 2040-01-01 00:00:00 UTC, beyond a 32-bit time_t
 BEFORE = 1700000000  # the simulated system clock before every run
 
 # The hardware-variant probe on a board whose GPIO lines are not exported.
@@ -124,6 +126,37 @@ class StartUp(unittest.TestCase):
             + ["rtc_read EIO", settime(MIN_TIME), SET_MIN, "rtc_close"]
         )
         self.check(board, log, 0, events, MIN_TIME, MIN_TIME)
+
+    def test_rtc_past_2038(self):
+        board = Board(profile=profile(support_rtc="1"), rtc=PAST_2038)
+        if TIME_BITS == 32:
+            # The driver hands out the fields; the program's 32-bit mktime
+            # cannot convert them, every read gives -1, and both clocks are
+            # set back to the minimum, as on the device.
+            log = (
+                NO_GPIO.decode()
+                + (RTC_LOG % -1 + TRY_FAILED % -1) * 5
+                + file_line("misc_rtc_to_sysclock() failed.\n")
+                + RTC_LOG % -1
+                + file_line("adjust time..\n")
+            )
+            events = (
+                ["rtc_open ok"]
+                + [rtc_read_event(PAST_2038), "usleep 10000"] * 5
+                + [rtc_read_event(PAST_2038), settime(MIN_TIME), SET_MIN, "rtc_close"]
+            )
+            self.check(board, log, 0, events, MIN_TIME, MIN_TIME)
+        else:
+            # A 64-bit time_t carries the RTC into the system clock.
+            log = NO_GPIO + (RTC_LOG % PAST_2038 * 2).encode()
+            events = [
+                "rtc_open ok",
+                rtc_read_event(PAST_2038),
+                settime(PAST_2038),
+                rtc_read_event(PAST_2038),
+                "rtc_close",
+            ]
+            self.check(board, log, 0, events, PAST_2038, PAST_2038)
 
     def test_first_rtc_read_failing_then_succeeding(self):
         board = Board(profile=profile(support_rtc="1"), rtc=LATER, rtc_read_fail="1")
@@ -247,13 +280,15 @@ class Probe(unittest.TestCase):
 
 
 def main():
-    global RUNNER
+    global RUNNER, TIME_BITS
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--lib", required=True)
     parser.add_argument("--emulator", default="")
+    parser.add_argument("--time-bits", type=int, choices=(32, 64), required=True, help="the program's time_t")
     args, rest = parser.parse_known_args()
     RUNNER = Runner(args.exe, args.lib, args.emulator)
+    TIME_BITS = args.time_bits
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

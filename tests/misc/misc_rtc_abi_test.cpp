@@ -21,11 +21,16 @@ TEST(RtcAbi, TransferRecordIsTheHeadOfStructTm)
     EXPECT_EQ(offsetof(struct rtc_time, tm_isdst), offsetof(struct tm, tm_isdst));
 }
 
-// The device build must really be the 32-bit ABI the product is written for.
+// The device build must really be the 32-bit ABI the product is written for,
+// with the 64-bit time_t only where the build asks for it.
 TEST(RtcAbi, TargetWidths)
 {
 #if defined(__arm__)
+#if defined(__USE_TIME_BITS64)
+    EXPECT_EQ(sizeof(time_t), 8u);
+#else
     EXPECT_EQ(sizeof(time_t), 4u);
+#endif
     EXPECT_EQ(sizeof(long), 4u);
     EXPECT_EQ(sizeof(unsigned long), 4u);
 #else

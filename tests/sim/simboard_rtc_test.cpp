@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/rtc.h>
 #include <ostream>
 #include <string>
@@ -120,7 +123,9 @@ struct Instant {
     Fields fields;
 };
 
-// Worked out by hand; the C library's gmtime_r agrees (checked below).
+// Worked out by hand; the C library's gmtime_r agrees where this build's
+// time_t holds the time (checked below). The driver hands out the fields of
+// times past 2038 too: only a 32-bit program's own conversion fails on them.
 const Instant INSTANTS[] = {
     {0, "1970-01-01 00:00:00", {0, 0, 0, 1, 0, 70, 4, 0, 0}},
     {951782400, "2000-02-29 00:00:00", {0, 0, 0, 29, 1, 100, 2, 59, 0}},
@@ -128,7 +133,23 @@ const Instant INSTANTS[] = {
     {1751371200, "2025-07-01 12:00:00", {0, 0, 12, 1, 6, 125, 2, 181, 0}},
     {1583020799, "2020-02-29 23:59:59", {59, 59, 23, 29, 1, 120, 6, 59, 0}},
     {2147483647, "2038-01-19 03:14:07", {7, 14, 3, 19, 0, 138, 2, 18, 0}},
+    {2147483648, "2038-01-19 03:14:08", {8, 14, 3, 19, 0, 138, 2, 18, 0}},
+    {2208988800, "2040-01-01 00:00:00", {0, 0, 0, 1, 0, 140, 0, 0, 0}},
+    {4294967296, "2106-02-07 06:28:16", {16, 28, 6, 7, 1, 206, 0, 37, 0}},
+    {253402300799, "9999-12-31 23:59:59", {59, 59, 23, 31, 11, 8099, 5, 364, 0}},
 };
+
+// The C library's breakdown of `seconds`, where this build's time_t holds it.
+bool oracle_fields(long long seconds, Fields *f)
+{
+    const time_t t = (time_t)seconds;
+    struct tm tm;
+    if ((long long)t != seconds || gmtime_r(&t, &tm) == nullptr)
+        return false;
+    *f = Fields{tm.tm_sec,  tm.tm_min,  tm.tm_hour, tm.tm_mday, tm.tm_mon,
+                tm.tm_year, tm.tm_wday, tm.tm_yday, 0};
+    return true;
+}
 
 // Sets TZ for one test and unsets it afterwards, however the test ends.
 struct ZoneFor {
@@ -159,14 +180,57 @@ TEST_F(RtcTest, ReadGivesTheUtcFieldsOfRtcTime)
         ASSERT_EQ(ioctl(fd, RTC_RD_TIME, &r), 0);
         expect_fields(r, i.fields);
 
-        const time_t t = (time_t)i.seconds;
-        struct tm oracle;
-        ASSERT_NE(gmtime_r(&t, &oracle), nullptr);
-        EXPECT_EQ(r.tm_yday, oracle.tm_yday);
-        EXPECT_EQ(r.tm_wday, oracle.tm_wday);
+        Fields oracle;
+        if (oracle_fields(i.seconds, &oracle))
+            expect_fields(r, oracle);
         EXPECT_EQ(events().back(), std::string("rtc_read ok ") + i.text);
     }
     close(fd);
+}
+
+// Across every calendar case this build's C library can break down, before
+// 1970 included: the fields agree with gmtime_r, and setting them back gives
+// the same seconds.
+TEST_F(RtcTest, ReadAgreesWithTheCLibraryAndSetReadsBack)
+{
+    const bool wide = sizeof(time_t) > 4;
+    const long long first = wide ? -(1LL << 36) : INT32_MIN;
+    const long long last = wide ? (1LL << 38) : INT32_MAX;
+    // Some 1000 times, an odd step apart, not a whole number of days or
+    // weeks: every time of day, weekday and month comes up.
+    const long long step = (last - first) / 1000 | 1;
+    put("rtc/time", "0");
+    const int fd = open(RTC, O_RDWR);
+    ASSERT_GE(fd, 0);
+    for (long long seconds = first; seconds <= last; seconds += step) {
+        SCOPED_TRACE(seconds);
+        put("rtc/time", std::to_string(seconds));
+        rtc_time r = {};
+        ASSERT_EQ(ioctl(fd, RTC_RD_TIME, &r), 0);
+        Fields oracle;
+        ASSERT_TRUE(oracle_fields(seconds, &oracle));
+        expect_fields(r, oracle);
+        if (r.tm_year >= 70) {
+            put("rtc/time", "0");
+            ASSERT_EQ(ioctl(fd, RTC_SET_TIME, &r), 0);
+            EXPECT_EQ(get("rtc/time"), std::to_string(seconds) + "\n");
+        }
+        std::filesystem::remove(dir_ + "/events");
+    }
+    close(fd);
+}
+
+TEST_F(RtcTest, TimeWhoseYearNoFieldHoldsIsAnOverflow)
+{
+    // Year 292277026596, beyond the int of tm_year.
+    put("rtc/time", "9223372036854775807");
+    const int fd = open(RTC, O_RDWR);
+    rtc_time r = {};
+    errno = 0;
+    EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), -1);
+    EXPECT_EQ(errno, EOVERFLOW);
+    close(fd);
+    EXPECT_EQ(events()[1], "rtc_read EOVERFLOW");
 }
 
 TEST_F(RtcTest, DoesNotAdvanceByItself)
@@ -329,6 +393,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetCase{"epoch", {0, 0, 0, 1, 0, 70, 4, 0, 0}, 0},
                       SetCase{"leap_day", {59, 59, 23, 29, 1, 120, 6, 59, 0}, 1583020799},
                       SetCase{"last_32bit_second", {7, 14, 3, 19, 0, 138, 2, 18, 0}, 2147483647},
+                      // The driver counts in 64 bits, whatever the program's time_t.
+                      SetCase{"past_2038", {0, 0, 0, 1, 0, 140, 0, 0, 0}, 2208988800},
+                      SetCase{"year_9999", {59, 59, 23, 31, 11, 8099, 5, 364, 0}, 253402300799},
                       // The weekday, the day of the year and daylight saving are not the
                       // RTC's business: recorded as given, the time comes from the date.
                       SetCase{"odd_wday_yday_isdst", {0, 0, 0, 3, 6, 119, 6, 7, 1}, 1562112000},

@@ -40,6 +40,7 @@ NO_RTC = "Product does not support rtc.\n"
 NO_GPIO = "open gpio4 direction failed!\nopen gpio5 direction failed!\nopen gpio4 value failed!\n"
 
 QEMU = None
+TIME_BITS = 0  # the program's time_t
 ASSETS = None
 PROGRAM = None
 
@@ -119,22 +120,32 @@ class Boot(unittest.TestCase):
         self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
         self.assertAround(self.result.rtc_after, MIN_TIME, "RTC after")
 
-    def test_rtc_past_2038_cannot_be_converted(self):
-        # The kernel reads 2040 fine; a 32-bit time_t cannot hold it, so
-        # every conversion gives -1 and both clocks end at the minimum.
+    def test_rtc_at_2040(self):
         self.boot({"support_rtc": "1"}, rtc=PAST_2038)
-        reads = self.assertRtc(opens=1, reads=6, sets=[MIN_TIME])
-        for t in reads:
-            self.assertAround(t, PAST_2038, "RTC read")
-        self.assertLog(
-            self.probe_log()
-            + (RTC_LOG % -1 + TRY_FAILED % -1) * 5
-            + file_line("misc_rtc_to_sysclock() failed.\n")
-            + RTC_LOG % -1
-            + file_line("adjust time..\n")
-        )
-        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
-        self.assertAround(self.result.rtc_after, MIN_TIME, "RTC after")
+        if TIME_BITS == 32:
+            # The kernel reads 2040 fine; a 32-bit time_t cannot hold it, so
+            # every conversion gives -1 and both clocks end at the minimum.
+            reads = self.assertRtc(opens=1, reads=6, sets=[MIN_TIME])
+            for t in reads:
+                self.assertAround(t, PAST_2038, "RTC read")
+            self.assertLog(
+                self.probe_log()
+                + (RTC_LOG % -1 + TRY_FAILED % -1) * 5
+                + file_line("misc_rtc_to_sysclock() failed.\n")
+                + RTC_LOG % -1
+                + file_line("adjust time..\n")
+            )
+            self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+            self.assertAround(self.result.rtc_after, MIN_TIME, "RTC after")
+        else:
+            # A 64-bit time_t carries it into the system clock; the RTC is
+            # never written.
+            reads = self.assertRtc(opens=1, reads=2, sets=[])
+            for t in reads:
+                self.assertAround(t, PAST_2038, "RTC read")
+            self.assertLog(self.probe_log() + RTC_LOG % reads[0] + RTC_LOG % reads[1])
+            self.assertAround(self.result.clock_after, reads[0], "system clock after")
+            self.assertAround(self.result.rtc_after, PAST_2038, "RTC after")
 
     def test_no_rtc_in_profile_sets_the_minimum_without_opening_the_rtc(self):
         # An RTC far from the minimum: had the program read it, the clock
@@ -173,7 +184,8 @@ class Boot(unittest.TestCase):
 
 
 def _prerequisites(args):
-    global QEMU, ASSETS, PROGRAM
+    global QEMU, ASSETS, PROGRAM, TIME_BITS
+    TIME_BITS = args.time_bits
     QEMU = args.qemu or shutil.which("qemu-system-arm")
     if not QEMU:
         raise vmboard.Unavailable("qemu-system-arm not found (Debian package qemu-system-arm)")
@@ -200,6 +212,7 @@ def main():
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--cache", help="folder for the downloaded packages")
     parser.add_argument("--qemu", default="", help="qemu-system-arm to use (default: from PATH)")
+    parser.add_argument("--time-bits", type=int, choices=(32, 64), default=32, help="the program's time_t")
     parser.add_argument("--list", action="store_true", help="print the scenario names and end")
     args, rest = parser.parse_known_args()
     if args.list:

@@ -91,6 +91,31 @@ TEST(ToSeconds, IsMktimeOfACopyInTheProcessZone)
     EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0);
 }
 
+// The device's answers in every build, a wider time_t included: what a
+// signed 32-bit count cannot hold fails as a 32-bit mktime fails.
+TEST(ToSeconds, HasTheRangeOfA32BitTimeT)
+{
+    use_zone("GMT+0:00:00");
+    const struct {
+        struct tm utc;
+        long long seconds;
+    } cases[] = {
+        {glibc_utc(2038, 1, 19, 3, 14, 7), INT32_MAX},
+        {glibc_utc(2038, 1, 19, 3, 14, 8), -1},
+        {glibc_utc(2040, 1, 1), -1},
+        {glibc_utc(1901, 12, 13, 20, 45, 52), INT32_MIN},
+        {glibc_utc(1901, 12, 13, 20, 45, 51), -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(static_cast<long long>(tw_time_to_seconds(&c.utc)), c.seconds);
+    }
+    const struct tm late = glibc_utc(2040, 1, 1);
+    const struct tm early = glibc_utc(2037, 12, 31);
+    EXPECT_EQ(tw_time_diff(&early, &late), TW_TIME_DIFF_FAILED);
+    EXPECT_EQ(tw_time_diff(&late, &early), TW_TIME_DIFF_FAILED);
+}
+
 TEST(LocalSeconds, AddsTheZoneOffsetInEffectAtThatInstant)
 {
     use_zone(US_EASTERN_TZ);
