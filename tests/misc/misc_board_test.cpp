@@ -192,6 +192,38 @@ TEST_P(BoardRowTest, EveryNameWithEverySensor)
     }
 }
 
+// The lookup without the record: the same code, the table's own name, why
+// the code is what it is and which message the device logs for it, and
+// nothing logged by the lookup itself.
+TEST_P(BoardRowTest, IdentifySaysWhy)
+{
+    const ExpectedRow &row = GetParam();
+    for (int number = row.first; number <= row.last; ++number) {
+        const std::string name = board_name(number);
+        for (int sensor : sensor_probes()) {
+            const auto pair = row.by_sensor.find(sensor);
+            const bool paired = pair != row.by_sensor.end();
+            SCOPED_TRACE(name + " sensor " + std::to_string(sensor));
+            testing::internal::CaptureStdout();
+            const misc_board_id_t id = misc_board_identify(name.c_str(), sensor);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            EXPECT_EQ(id.code, paired ? pair->second : row.otherwise);
+            ASSERT_NE(id.name, nullptr);
+            EXPECT_EQ(id.name, name);
+            EXPECT_NE(id.name, name.c_str()) << "the table's own text, valid for good";
+            const misc_board_why_t why = row.by_sensor.empty() ? MISC_BOARD_FIXED
+                                         : paired              ? MISC_BOARD_BY_SENSOR
+                                                               : MISC_BOARD_OTHER_SENSOR;
+            EXPECT_EQ(id.why, why);
+            const Log log = why == MISC_BOARD_OTHER_SENSOR ? row.log : Log::None;
+            EXPECT_EQ(id.msg, log == Log::A   ? MISC_BOARD_MSG_UNKNOWN_TYPE
+                              : log == Log::B ? MISC_BOARD_MSG_NO_SENSOR
+                                              : MISC_BOARD_MSG_NONE);
+            EXPECT_EQ(misc_board_code_has_rtc(id.code), CODES_WITHOUT_RTC.count(id.code) ? 0 : 1);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, BoardRowTest, testing::ValuesIn(EXPECTED),
                          [](const testing::TestParamInfo<ExpectedRow> &info) {
                              return "Row" + std::to_string(info.param.row);
@@ -217,6 +249,22 @@ TEST_F(BoardTest, NamesOutsideTheTable)
             EXPECT_EQ(log, "");
         }
     }
+}
+
+TEST(BoardIdentify, NamesOutsideTheTable)
+{
+    for (const char *name :
+         {static_cast<const char *>(nullptr), "", "BOARD_K00", "board_k01", "BOARD_K17 "}) {
+        SCOPED_TRACE(name == nullptr ? "null" : name);
+        const misc_board_id_t id = misc_board_identify(name, 7);
+        EXPECT_EQ(id.code, BOARD_CODE_UNKNOWN);
+        EXPECT_EQ(id.name, nullptr);
+        EXPECT_EQ(id.why, MISC_BOARD_NOT_LISTED);
+        EXPECT_EQ(id.msg, MISC_BOARD_MSG_NONE);
+    }
+    EXPECT_EQ(misc_board_code_has_rtc(BOARD_CODE_UNKNOWN), 1);
+    EXPECT_EQ(misc_board_code_has_rtc(BOARD_CODE_UNKNOWN + 1), 1);
+    EXPECT_EQ(misc_board_code_has_rtc(64), 0);
 }
 
 // The boards without an RTC, read against the rows rather than the codes: a
