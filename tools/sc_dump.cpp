@@ -3,7 +3,9 @@
 // device would silently ignore or change.
 #include "misc_gpio.h"
 #include "sc_config.h"
+#include "sc_dump_boot.h"
 #include "sc_dump_check.h"
+#include "sc_dump_device.h"
 #include "sc_dump_fields.h"
 #include "sc_dump_print.h"
 #include "sc_dump_scan.h"
@@ -28,7 +30,8 @@ const int SC_DUMP_CLEAN = 0;      // loaded, nothing to report
 const int SC_DUMP_REPORTED = 1;   // loaded, with reports
 const int SC_DUMP_NOT_LOADED = 2; // or a bad command line
 
-const char SC_DUMP_USAGE[] = "usage: sc_dump [--json] [--show-secrets] [--hw-id N] [FILE]\n";
+const char SC_DUMP_USAGE[] =
+    "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe] [FILE]\n";
 
 const char SC_DUMP_HELP[] =
     "\n"
@@ -38,16 +41,25 @@ const char SC_DUMP_HELP[] =
     "  --json          print one JSON object instead of name=value lines\n"
     "  --show-secrets  print default_pwd as it is; otherwise a non-empty one\n"
     "                  prints as ********\n"
-    "  --hw-id N       take the board for hardware variant N (0 to 3), so the\n"
-    "                  GPIO probe is skipped; without it the probe runs as on a\n"
-    "                  device, and where it fails (a PC has no GPIO lines 4 and\n"
-    "                  5) the file's values stand\n"
+    "  --hw-id N       show the record of a board of hardware variant N (0 to 3)\n"
+    "  --probe         run the GPIO probe as a device does: it makes GPIO lines 4\n"
+    "                  and 5 inputs and reads them, on this machine; where it\n"
+    "                  fails the file's values stand\n"
+    "                  Without either, no GPIO is touched, the variant is unknown\n"
+    "                  and the file's values stand, as on a device whose probe\n"
+    "                  fails.\n"
     "  --help          print this text\n"
     "\n"
     "Output: every field of the record in reading order. Arrays print element by\n"
     "element (ptz_chn_type[3]=7, sb_main_count[1]=4, p2pagents[0].name=a), and\n"
     "board_type_num, p2pagents_count and sales_channel as the numbers they are.\n"
     "The text field class_ prints under its key name, class.\n"
+    "Where the device, whose long has 32 bits, reads a value otherwise than this\n"
+    "machine would (an integer outside 32 bits saturates there), the dump shows\n"
+    "what the device holds.\n"
+    "After the record: what the start-up does at boot with this profile, the\n"
+    "board code (from board_type and ipc_sensor, by the device's own board\n"
+    "table), whether that board has an RTC, support_rtc, and the clock.\n"
     "In name=value lines a text prints as it is where it is valid UTF-8; a\n"
     "backslash prints as \\\\, and each control byte and each byte outside valid\n"
     "UTF-8 as \\xHH.\n"
@@ -59,7 +71,10 @@ const char SC_DUMP_HELP[] =
     "are written \\u00XX, and each byte B that is not part of valid UTF-8 is\n"
     "written \\udcXX, XX being B in hex (80 to ff): a lone low surrogate, which\n"
     "valid UTF-8 never gives, so every byte can be restored (in Python:\n"
-    "s.encode('utf-8', 'surrogateescape')).\n"
+    "s.encode('utf-8', 'surrogateescape')). The member \"boot\" says what the\n"
+    "start-up does: {\"board_code\": N, \"board_name\": \"...\" or null,\n"
+    "\"board_has_rtc\": true|false, \"support_rtc\": N, \"clock\": \"minimum\" |\n"
+    "\"from_rtc\" | \"minimum_board_without_rtc\", \"hw_id\": N or null}.\n"
     "\n"
     "Standard error carries the loader's own messages, the hardware variant the\n"
     "dump assumes and what it changes, and one line per thing a device would\n"
@@ -67,7 +82,8 @@ const char SC_DUMP_HELP[] =
     "meant), numeric values that do not start with a number or go on after it,\n"
     "texts that are cut, integers outside 32 bits, p2pagents entries lost, cut\n"
     "or without ')', PTZ channel and stream-buffer keys that are never read, a\n"
-    "sales_channel that names no channel. A repeated attribute makes the file\n"
+    "sales_channel that names no channel, an unknown board code, and a profile\n"
+    "that claims an RTC its board lacks. A repeated attribute makes the file\n"
     "unloadable, as on a device.\n"
     "\n"
     "Exit status: 0 loaded with nothing to report, 1 loaded with reports,\n"
@@ -76,7 +92,8 @@ const char SC_DUMP_HELP[] =
 struct sc_dump_options_t {
     bool json = false;
     bool show_secrets = false;
-    int hw_id = -1; // -1: probe
+    int hw_id = -1; // -1: not known
+    bool probe = false;
     const char *file = "dvr.xml";
 };
 
@@ -109,6 +126,8 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
             options->json = true;
         } else if (!options_end && std::strcmp(arg, "--show-secrets") == 0) {
             options->show_secrets = true;
+        } else if (!options_end && std::strcmp(arg, "--probe") == 0) {
+            options->probe = true;
         } else if (!options_end && std::strcmp(arg, "--hw-id") == 0) {
             if (!sc_dump_parse_hw_id(i + 1 < argc ? argv[++i] : nullptr, &options->hw_id)) {
                 return false;
@@ -127,6 +146,10 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
             options->file = arg;
             file_given = true;
         }
+    }
+    if (options->probe && options->hw_id >= 0) {
+        std::fprintf(stderr, "sc_dump: --probe or --hw-id, not both\n%s", SC_DUMP_USAGE);
+        return false;
     }
     return true;
 }
@@ -183,11 +206,11 @@ void sc_dump_load_error(const TiXmlDocument &doc, const char *file, int open_err
 }
 
 // Runs the variant as the loader does after its reading, and says on standard
-// error which variant the dump shows and what it changed.
-void sc_dump_apply_variant(sc_config_t *config, int preset)
+// error which variant the dump shows and what it changed. The variant used.
+int sc_dump_apply_variant(sc_config_t *config, int preset, bool probe)
 {
     int hw_id = preset;
-    if (hw_id < 0) {
+    if (probe) {
         hw_id = misc_probe_hw_id();
         if (hw_id < 0) {
             std::fprintf(stderr, "sc_dump: hardware variant unknown (the GPIO probe failed): the "
@@ -195,6 +218,9 @@ void sc_dump_apply_variant(sc_config_t *config, int preset)
         } else {
             std::fprintf(stderr, "sc_dump: hardware variant %d, read from GPIO 4 and 5\n", hw_id);
         }
+    } else if (hw_id < 0) {
+        std::fprintf(stderr, "sc_dump: hardware variant unknown (no GPIO probe without --probe): "
+                             "the file's values stand; --hw-id N shows a board of variant N\n");
     } else {
         std::fprintf(stderr, "sc_dump: hardware variant %d assumed (--hw-id); no GPIO probe\n",
                      hw_id);
@@ -221,6 +247,7 @@ void sc_dump_apply_variant(sc_config_t *config, int preset)
                          sc_dump_fields[k].name);
         }
     }
+    return hw_id;
 }
 
 } // namespace
@@ -272,15 +299,23 @@ int main(int argc, char **argv)
 
     sc_config_t config;
     std::memset(&config, 0, sizeof(config));
-    sc_read_profile(dvr, &config);
-    const std::vector<sc_dump_report_t> reports = sc_dump_check(dvr, &config, options.show_secrets);
-    sc_dump_apply_variant(&config, options.hw_id);
+    sc_dump_read_as_device(dvr, &config);
+    std::vector<sc_dump_report_t> reports = sc_dump_check(dvr, &config, options.show_secrets);
+    const int hw_id = sc_dump_apply_variant(&config, options.hw_id, options.probe);
+    const sc_dump_boot_t boot = sc_dump_boot(&config, hw_id);
+    for (const sc_dump_report_t &r : sc_dump_boot_check(dvr, &boot)) {
+        reports.push_back(r);
+    }
 
     const sc_dump_print_options_t print = {options.show_secrets};
     if (options.json) {
-        sc_dump_print_json(stdout, &config, &print);
+        sc_dump_print_json_open(stdout, &config, &print);
+        std::fputs(",\n  \"boot\": ", stdout);
+        sc_dump_boot_print_json(stdout, &boot);
+        std::fputs("\n}\n", stdout);
     } else {
         sc_dump_print_plain(stdout, &config, &print);
+        sc_dump_boot_print_plain(stdout, &boot);
     }
     std::fflush(stdout);
     for (const sc_dump_report_t &r : reports) {

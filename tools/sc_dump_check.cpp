@@ -1,5 +1,6 @@
 #include "sc_dump_check.h"
 
+#include "sc_dump_device.h"
 #include "sc_dump_fields.h"
 #include "sc_dump_print.h"
 #include "sc_dump_text.h"
@@ -23,56 +24,19 @@ namespace
 // Farthest a misspelt name may be from the key it is taken for.
 const size_t SC_DUMP_SUGGEST_DISTANCE = 2;
 
-// Every attribute name the loader asks for whatever the profile says (the
-// stream-buffer keys of both sets among them), with the index in sc_keys[] of
-// each entry that reads it; board_type has two.
+// Every attribute name the loader asks for whatever the profile says (all
+// but the PTZ channel keys), with the index in sc_keys[] of each entry that
+// reads it; board_type has two.
 const std::multimap<std::string, size_t> &sc_dump_fixed_names()
 {
     static const std::multimap<std::string, size_t> names = [] {
         std::multimap<std::string, size_t> m;
-        for (size_t k = 0; k < sc_key_count; ++k) {
-            if (sc_keys[k].kind == SC_KIND_PTZ_CHANNELS) {
-                continue; // as many as channel_num says
-            }
-            if (sc_keys[k].kind != SC_KIND_STREAM_BUFFER) {
-                m.emplace(sc_keys[k].key, k);
-                continue;
-            }
-            for (int set = 0; set < SC_STREAM_BUFFER_SETS; ++set) {
-                char name[SC_KEY_NAME_MAX];
-                std::snprintf(name, sizeof(name), sc_keys[k].key, set);
-                m.emplace(name, k);
+        for (const sc_dump_name_t &n : sc_dump_names()) {
+            if (sc_keys[n.key].kind != SC_KIND_PTZ_CHANNELS) {
+                m.emplace(n.name, n.key);
             }
         }
         return m;
-    }();
-    return names;
-}
-
-// Every name the loader can ask for, in reading order, PTZ channels included.
-const std::vector<std::string> &sc_dump_all_names()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (size_t k = 0; k < sc_key_count; ++k) {
-            const sc_key_t &key = sc_keys[k];
-            const int copies = key.kind == SC_KIND_PTZ_CHANNELS
-                                   ? static_cast<int>(key.size / sizeof(int32_t))
-                               : key.kind == SC_KIND_STREAM_BUFFER ? SC_STREAM_BUFFER_SETS
-                                                                   : 1;
-            if (copies == 1) {
-                if (std::find(v.begin(), v.end(), key.key) == v.end()) {
-                    v.push_back(key.key);
-                }
-                continue;
-            }
-            for (int i = 0; i < copies; ++i) {
-                char name[SC_KEY_NAME_MAX];
-                std::snprintf(name, sizeof(name), key.key, i);
-                v.push_back(name);
-            }
-        }
-        return v;
     }();
     return names;
 }
@@ -151,21 +115,20 @@ void sc_dump_check_int(sc_dump_checker_t *c, const char *what)
                   " is not a number: it is ignored");
         return;
     }
-    // The same digits as %d takes, without the conversion's wrap-around.
-    errno = 0;
-    char *end;
-    const long long wide = std::strtoll(c->attr->Value(), &end, 10);
-    if (errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX) {
+    int32_t device;
+    bool outside;
+    sc_dump_device_int(c->attr->Value(), &device, &outside);
+    if (outside) {
         c->report(std::string(what) + " value " + sc_dump_quoted_value(c) +
-                  " is outside the 32-bit range: the platform's %d conversion decides what is "
-                  "stored (here " +
-                  std::to_string(value) + ")");
+                  " is outside the 32-bit range: the device stores " + std::to_string(device));
         return;
     }
+    char *end;
+    std::strtoll(c->attr->Value(), &end, 10);
     const std::string rest = sc_dump_rest(end);
     if (!rest.empty()) {
         c->report(std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
-                  std::to_string(value) + ": " + sc_dump_quote(rest) + " is ignored");
+                  std::to_string(device) + ": " + sc_dump_quote(rest) + " is ignored");
     }
 }
 
@@ -357,10 +320,10 @@ std::string sc_dump_suggest_key(const char *name)
     const std::string lower = sc_dump_lower(name);
     std::string best;
     size_t best_distance = SC_DUMP_SUGGEST_DISTANCE + 1;
-    for (const std::string &key : sc_dump_all_names()) {
-        const size_t d = sc_dump_distance(lower, sc_dump_lower(key), SC_DUMP_SUGGEST_DISTANCE);
+    for (const sc_dump_name_t &key : sc_dump_names()) {
+        const size_t d = sc_dump_distance(lower, sc_dump_lower(key.name), SC_DUMP_SUGGEST_DISTANCE);
         if (d < best_distance) {
-            best = key;
+            best = key.name;
             best_distance = d;
         }
     }

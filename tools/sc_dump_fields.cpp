@@ -1,5 +1,8 @@
 #include "sc_dump_fields.h"
 
+#include "sc_schema.h"
+
+#include <cstdio>
 #include <cstring>
 
 const sc_dump_field_t sc_dump_fields[] = {
@@ -34,4 +37,29 @@ bool sc_dump_is_secret(const char *key)
         }
     }
     return false;
+}
+
+const std::vector<sc_dump_name_t> &sc_dump_names()
+{
+    static const std::vector<sc_dump_name_t> names = [] {
+        std::vector<sc_dump_name_t> v;
+        for (size_t k = 0; k < sc_key_count; ++k) {
+            const sc_key_t &key = sc_keys[k];
+            const int copies = key.kind == SC_KIND_PTZ_CHANNELS
+                                   ? static_cast<int>(key.size / sizeof(int32_t))
+                               : key.kind == SC_KIND_STREAM_BUFFER ? SC_STREAM_BUFFER_SETS
+                                                                   : 0;
+            if (copies == 0) {
+                v.push_back({key.key, k});
+                continue;
+            }
+            for (int i = 0; i < copies; ++i) {
+                char name[SC_KEY_NAME_MAX];
+                std::snprintf(name, sizeof(name), key.key, i);
+                v.push_back({name, k});
+            }
+        }
+        return v;
+    }();
+    return names;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 struct sc_dump_field_t {
     // The field's name; a text whose key is not a valid field name (class)
@@ -17,3 +19,13 @@ extern const size_t sc_dump_field_count;
 
 // Keys whose value the dump and its reports mask unless asked not to.
 bool sc_dump_is_secret(const char *key);
+
+// Every attribute name the loader can ask for, in reading order, with the
+// index in sc_keys[] of the entry that reads it: the PTZ channel keys for
+// every entry of their array (channel_num decides which are read), the
+// stream-buffer keys of both sets, and board_type twice.
+struct sc_dump_name_t {
+    std::string name;
+    size_t key;
+};
+const std::vector<sc_dump_name_t> &sc_dump_names();

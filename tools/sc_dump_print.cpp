@@ -95,8 +95,8 @@ void sc_dump_print_plain(FILE *out, const sc_config_t *config,
     }
 }
 
-void sc_dump_print_json(FILE *out, const sc_config_t *config,
-                        const sc_dump_print_options_t *options)
+void sc_dump_print_json_open(FILE *out, const sc_config_t *config,
+                             const sc_dump_print_options_t *options)
 {
     std::fputs("{", out);
     const char *separator = "\n";
@@ -144,5 +144,4 @@ void sc_dump_print_json(FILE *out, const sc_config_t *config,
         }
         }
     }
-    std::fputs("\n}\n", out);
 }

@@ -13,9 +13,10 @@ struct sc_dump_print_options_t {
 // One name=value line per field, arrays element by element.
 void sc_dump_print_plain(FILE *out, const sc_config_t *config,
                          const sc_dump_print_options_t *options);
-// One JSON object, member names the field names.
-void sc_dump_print_json(FILE *out, const sc_config_t *config,
-                        const sc_dump_print_options_t *options);
+// A JSON object, member names the field names, left open after the last
+// field's member for the caller to add its own and close it.
+void sc_dump_print_json_open(FILE *out, const sc_config_t *config,
+                             const sc_dump_print_options_t *options);
 
 // What a secret prints as, in the dump and in the reports.
 #define SC_DUMP_MASK "********"

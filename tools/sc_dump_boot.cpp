@@ -1,0 +1,171 @@
+#include "sc_dump_boot.h"
+
+#include "sc_dump_text.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace
+{
+
+// The start-up's minimum time: the clock is never left earlier than this.
+const time_t SC_DUMP_MIN_TIME = 1562112000;
+
+std::string sc_dump_min_time()
+{
+    struct tm tm;
+    gmtime_r(&SC_DUMP_MIN_TIME, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return buf;
+}
+
+const char *sc_dump_clock_name(sc_dump_clock_t clock)
+{
+    switch (clock) {
+    case SC_DUMP_CLOCK_MINIMUM:
+        return "minimum";
+    case SC_DUMP_CLOCK_FROM_RTC:
+        return "from_rtc";
+    case SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC:
+        return "minimum_board_without_rtc";
+    }
+    return "";
+}
+
+std::string sc_dump_quoted(const char *text)
+{
+    return "\"" + sc_dump_plain_text(text, std::strlen(text)) + "\"";
+}
+
+// The board code in words, with why it is that code.
+std::string sc_dump_board_words(const sc_dump_boot_t *b)
+{
+    const std::string code = "board code " + std::to_string(b->board.code);
+    const std::string sensor = "image sensor " + std::to_string(b->sensor);
+    switch (b->board.why) {
+    case MISC_BOARD_FIXED:
+        return code + " (" + b->board.name + ", whatever the image sensor)";
+    case MISC_BOARD_BY_SENSOR:
+        return code + " (" + b->board.name + " with " + sensor + ")";
+    case MISC_BOARD_OTHER_SENSOR:
+        if (b->board.code == BOARD_CODE_UNKNOWN) {
+            return code + " (BOARD_CODE_UNKNOWN): the row of " + b->board.name + " does not pair " +
+                   sensor;
+        }
+        return code + " (" + b->board.name + " with a sensor its row does not pair, " + sensor +
+               ")";
+    case MISC_BOARD_NOT_LISTED:
+        break;
+    }
+    if (b->board_type[0] == '\0') {
+        return code + " (BOARD_CODE_UNKNOWN): the profile names no board_type";
+    }
+    return code + " (BOARD_CODE_UNKNOWN): board_type " + sc_dump_quoted(b->board_type) +
+           " is not in the board table";
+}
+
+std::string sc_dump_clock_words(const sc_dump_boot_t *b)
+{
+    const std::string minimum = sc_dump_min_time();
+    switch (b->clock) {
+    case SC_DUMP_CLOCK_MINIMUM:
+        return "set to the minimum " + minimum +
+               " at every boot (support_rtc is 0: the product has no RTC)";
+    case SC_DUMP_CLOCK_FROM_RTC:
+        return "taken from the RTC; when the RTC reads earlier than " + minimum +
+               ", the clock and the RTC are set to that minimum";
+    case SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC:
+        break;
+    }
+    return "set to the minimum " + minimum +
+           " at every boot, and the RTC is never read or written (the profile claims an RTC "
+           "that the board lacks)";
+}
+
+// The place of the attribute name in dvr, or of dvr itself.
+void sc_dump_place(const TiXmlElement *dvr, const char *name, int *row, int *column)
+{
+    *row = dvr->Row();
+    *column = dvr->Column();
+    for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next()) {
+        if (std::strcmp(a->Name(), name) == 0) {
+            *row = a->Row();
+            *column = a->Column();
+        }
+    }
+}
+
+} // namespace
+
+sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id)
+{
+    sc_dump_boot_t b;
+    b.board_type = config->board_type;
+    b.sensor = config->ipc_sensor;
+    b.board = misc_board_identify(b.board_type, b.sensor);
+    b.board_has_rtc = misc_board_code_has_rtc(b.board.code) != 0;
+    b.support_rtc = config->support_rtc;
+    b.clock = b.support_rtc == 0 ? SC_DUMP_CLOCK_MINIMUM
+              : b.board_has_rtc  ? SC_DUMP_CLOCK_FROM_RTC
+                                 : SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC;
+    b.hw_id = hw_id;
+    return b;
+}
+
+void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *b)
+{
+    std::fprintf(out, "\nAt boot, with this profile:\n");
+    std::fprintf(out, "  board: %s\n", sc_dump_board_words(b).c_str());
+    std::fprintf(
+        out, "  board has an RTC: %s%s\n", b->board_has_rtc ? "yes" : "no",
+        b->board.code == BOARD_CODE_UNKNOWN ? " (an unknown board counts as one with an RTC)" : "");
+    std::fprintf(out, "  support_rtc: %" PRId32 "\n", b->support_rtc);
+    std::fprintf(out, "  clock: %s\n", sc_dump_clock_words(b).c_str());
+    if (b->hw_id < 0) {
+        std::fprintf(out, "  hardware variant: unknown\n");
+    } else {
+        std::fprintf(out, "  hardware variant: %d\n", b->hw_id);
+    }
+}
+
+void sc_dump_boot_print_json(FILE *out, const sc_dump_boot_t *b)
+{
+    const std::string name = b->board.name == nullptr
+                                 ? "null"
+                                 : sc_dump_json_text(b->board.name, std::strlen(b->board.name));
+    const std::string hw_id = b->hw_id < 0 ? "null" : std::to_string(b->hw_id);
+    std::fprintf(out,
+                 "{\"board_code\": %u, \"board_name\": %s, \"board_has_rtc\": %s, "
+                 "\"support_rtc\": %" PRId32 ", \"clock\": \"%s\", \"hw_id\": %s}",
+                 b->board.code, name.c_str(), b->board_has_rtc ? "true" : "false", b->support_rtc,
+                 sc_dump_clock_name(b->clock), hw_id.c_str());
+}
+
+std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr, const sc_dump_boot_t *b)
+{
+    std::vector<sc_dump_report_t> reports;
+    int row, column;
+    if (b->board.code == BOARD_CODE_UNKNOWN) {
+        // Where the row is known, the sensor is what does not fit.
+        sc_dump_place(dvr, b->board.name != nullptr ? "ipc_sensor" : "board_type", &row, &column);
+        std::string text = sc_dump_board_words(b) + "; the device counts it as a board with an RTC";
+        if (b->board.msg == MISC_BOARD_MSG_NO_SENSOR ||
+            b->board.msg == MISC_BOARD_MSG_UNKNOWN_TYPE) {
+            text += ", and logs that it does not know the sensor at every RTC access";
+        }
+        reports.push_back({row, column, text});
+    }
+    if (b->clock == SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC) {
+        sc_dump_place(dvr, "support_rtc", &row, &column);
+        reports.push_back({row, column,
+                           "support_rtc is " + std::to_string(b->support_rtc) + ", but " +
+                               b->board.name + " (board code " + std::to_string(b->board.code) +
+                               ") has no RTC: the device sets the clock to the minimum " +
+                               sc_dump_min_time() +
+                               " at every boot and never reads or writes the RTC"});
+    }
+    return reports;
+}

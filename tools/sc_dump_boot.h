@@ -1,0 +1,43 @@
+// What the start-up does at boot with a profile: the board code that board
+// identification gives for it, whether that board has an RTC, and what
+// becomes of the system clock. The board code and the RTC verdict come from
+// the device's own board lookup (misc_board.h), on the dumped record.
+#pragma once
+
+#include "misc_board.h"
+#include "sc_config.h"
+#include "sc_dump_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <tinyxml.h>
+#include <vector>
+
+enum sc_dump_clock_t {
+    SC_DUMP_CLOCK_MINIMUM,                   // no RTC in the profile
+    SC_DUMP_CLOCK_FROM_RTC,                  // copied from the RTC, never below the minimum
+    SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC, // the profile claims an RTC the board lacks
+};
+
+struct sc_dump_boot_t {
+    const char *board_type; // the record's text
+    int32_t sensor;         // image sensor 0
+    misc_board_id_t board;
+    bool board_has_rtc;
+    int32_t support_rtc;
+    sc_dump_clock_t clock;
+    int hw_id; // 0..3, or -1 when not known
+};
+
+sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id);
+
+// In words, a few lines after the record.
+void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *boot);
+// The JSON object that is the dump's member "boot".
+void sc_dump_boot_print_json(FILE *out, const sc_dump_boot_t *boot);
+
+// An unknown board code, and a profile that claims an RTC the board lacks,
+// placed at the attribute that decides it (the dvr element where it is
+// absent).
+std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr,
+                                                 const sc_dump_boot_t *boot);
