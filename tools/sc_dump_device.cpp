@@ -1,7 +1,7 @@
 #include "sc_dump_device.h"
 
 #include "sc_dump_fields.h"
-#include "sc_loader.h"
+#include "sc_read.h"
 #include "sc_schema.h"
 
 #include <cerrno>

@@ -73,14 +73,21 @@ def split_p2pagents(value):
     return agents
 
 
+# A board of the table, whatever the sensor, with an RTC: a profile without
+# one would have an unknown board code reported.
+KNOWN_BOARD = 'board_type="BOARD_K01"'
+
+
 def profile(attrs, declaration=True):
-    """A profile with these attributes, values escaped for XML."""
+    """A profile with these attributes, values escaped for XML, and a known
+    board on the element's own line unless the attributes name one."""
     parts = []
     for name, value in attrs:
         value = value.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;")
         parts.append('%s="%s"' % (name, value))
     head = '<?xml version="1.0" encoding="UTF-8"?>\n' if declaration else ""
-    return head + "<dvr\n  " + "\n  ".join(parts) + " />\n"
+    board = "" if any(name == "board_type" for name, _ in attrs) else " " + KNOWN_BOARD
+    return head + "<dvr" + board + "\n  " + "\n  ".join(parts) + " />\n"
 
 
 class Run:
@@ -101,9 +108,16 @@ class Run:
 
         return json.loads(self.stdout.decode("utf-8"), object_pairs_hook=unique, parse_constant=not_json)
 
+    def record_and_boot(self):
+        """The record's lines and the boot summary's, apart."""
+        text = self.stdout.decode("utf-8", "surrogateescape")
+        record, blank, boot = text.partition("\n\n")
+        assert blank, "no boot summary after the record"
+        return record, boot
+
     def lines(self):
         out = {}
-        for line in self.stdout.decode("utf-8", "surrogateescape").splitlines():
+        for line in self.record_and_boot()[0].splitlines():
             name, eq, value = line.partition("=")
             assert eq and name not in out, line
             out[name] = value
@@ -136,6 +150,7 @@ class ExampleProfile(unittest.TestCase):
         cls.attrs = ET.parse(EXAMPLE).getroot().attrib
         cls.example = run_tool("--json", "--show-secrets", "--hw-id", "0", EXAMPLE)
         cls.data = cls.example.json()
+        cls.boot = cls.data.pop("boot")
 
     def test_loads_without_reports(self):
         self.assertEqual(self.example.status, 0, self.example.stderr)
@@ -225,9 +240,13 @@ class TextWidths(unittest.TestCase):
                 d = run.json()
                 for name, value in values.items():
                     self.assertEqual(d[name], value[: WIDTHS.get(name, 32) - 1], name)
-                cut = sorted(re.search(r'"(\w+)" value is', r).group(1) for r in run.reports)
+                cut = sorted(re.search(r'"(\w+)" value is', r).group(1) for r in run.reports
+                             if " value is " in r)
                 self.assertEqual(cut, sorted(self.texts) if extra else [])
-                self.assertEqual(run.status, extra)
+                # board_type holds no board of the table, which is reported too.
+                self.assertEqual([r for r in run.reports if " value is " not in r],
+                                 [r for r in run.reports if "BOARD_CODE_UNKNOWN" in r])
+                self.assertEqual(len(run.reports), len(cut) + 1)
 
     def test_utf8_cut_inside_a_character(self):
         # 13 ASCII bytes and a 2-byte character fill eth's 15 exactly; a
@@ -251,7 +270,7 @@ class TextWidths(unittest.TestCase):
         ]
         values += [bytes(rng.choice(alphabet) for _ in range(rng.randrange(1, 40))) for _ in range(20)]
         for value in values:
-            raw = b'<dvr board_name="' + value + b'" eth="\\x"/>'
+            raw = b'<dvr board_type="BOARD_K01" board_name="' + value + b'" eth="\\x"/>'
             with self.subTest(value=value):
                 run = run_tool("--json", "--hw-id", "0", raw=raw)
                 got = run.json()["board_name"]
@@ -374,8 +393,8 @@ class Reports(unittest.TestCase):
 
     def test_quiet_values(self):
         # Values a device reads as written: nothing to report.
-        run = dump([("http_port", " 80 "), ("board_type", "BOARD_K17"), ("sales_channel", ""),
-                    ("p2pagents", "a(x);"), ("white_led_max_power_ratio", "1e-3"), ("eth", "e" * 15),
+        run = dump([("http_port", " 80 "), ("board_type", "BOARD_K01"), ("sales_channel", ""),
+                    ("p2pagents", "a(x);b"), ("white_led_max_power_ratio", "1e-3"), ("eth", "e" * 15),
                     ("channel_num", "2"), ("ptz_chn1_type", "-1"), ("class", "")])
         self.assertEqual((run.status, run.reports), (0, []), run.stderr)
 
@@ -419,9 +438,9 @@ class LoadFailures(unittest.TestCase):
     def test_nested_too_deep(self):
         # Far deeper than any profile, as a device refuses it; not so deep
         # that the parser itself would fail.
-        deep = "<dvr>" + "<x>" * 300 + "</x>" * 300 + "</dvr>"
+        deep = "<dvr %s>" % KNOWN_BOARD + "<x>" * 300 + "</x>" * 300 + "</dvr>"
         self.check(run_tool(text=deep), r"dvr\.xml: cannot load: elements nest deeper than \d+ levels")
-        self.assertEqual(run_tool("--hw-id", "0", text="<dvr>" + "<x>" * 20 + "</x>" * 20 + "</dvr>").status, 0)
+        self.assertEqual(run_tool("--hw-id", "0", text="<dvr %s>" % KNOWN_BOARD + "<x>" * 20 + "</x>" * 20 + "</dvr>").status, 0)
 
     def test_repeated_attribute(self):
         text = '<?xml version="1.0"?>\n<dvr support_rtc="1"\n  eth="a" support_rtc="0"/>\n'
@@ -434,7 +453,8 @@ class LoadFailures(unittest.TestCase):
         self.assertNotIn("repeated", run.stderr)
 
     def test_bad_command_lines(self):
-        for args in (["--hw-id", "4"], ["--hw-id"], ["--hw-id", "-1"], ["--bogus"], ["a.xml", "b.xml"]):
+        for args in (["--hw-id", "4"], ["--hw-id"], ["--hw-id", "-1"], ["--bogus"], ["a.xml", "b.xml"],
+                     ["--probe", "--hw-id", "1"]):
             with self.subTest(args):
                 self.check(run_tool(*args), r"usage: sc_dump")
 
@@ -482,9 +502,17 @@ class HardwareVariant(unittest.TestCase):
                 self.assertIn("hardware variant %d assumed" % hw_id, run.stderr)
                 self.assertEqual(run.status, 0, "what the variant does is no fault of the file")
 
+    def test_no_probe_unless_asked(self):
+        run = run_tool("--json", text=profile(self.ATTRS))
+        self.assertEqual([run.json()[k] for k in SUB1G], [1] * 5)
+        self.assertNotIn("gpio", run.stderr)
+        self.assertIn("hardware variant unknown (no GPIO probe without --probe)", run.stderr)
+        self.assertIsNone(run.json()["boot"]["hw_id"])
+        self.assertEqual(run.status, 0)
+
     @unittest.skipIf(os.path.exists("/sys/class/gpio/gpio4"), "this machine has GPIO lines")
     def test_failed_probe_keeps_the_file(self):
-        run = run_tool("--json", text=profile(self.ATTRS))
+        run = run_tool("--json", "--probe", text=profile(self.ATTRS))
         self.assertEqual([run.json()[k] for k in SUB1G], [1] * 5)
         self.assertIn("open gpio4 direction failed!\n", run.stderr)
         self.assertIn("hardware variant unknown", run.stderr)
