@@ -5,7 +5,7 @@
 #include "fuzz_guard.h"
 #include "fuzz_log.h"
 #include "fuzz_text.h"
-#include "p2p_reference.h"
+#include "sc_dump_p2pagents.h"
 #include "sc_p2pagents.h"
 
 #include <cstdint>
@@ -42,13 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(fuzz_guard_intact(t.after, sizeof t.after));
     FUZZ_CHECK(t.count >= 0 && t.count <= SC_P2PAGENTS_MAX);
 
-    const p2p_reference_t want = p2p_reference_split(value);
-    FUZZ_CHECK(static_cast<size_t>(t.count) == want.names.size());
+    const sc_dump_p2p_t want = sc_dump_p2p_split(value);
+    FUZZ_CHECK(static_cast<size_t>(t.count) == want.entries.size());
     for (int32_t i = 0; i < SC_P2PAGENTS_MAX; ++i) {
         const sc_p2pagent_t &a = t.agents[i];
         if (i < t.count) {
-            FUZZ_CHECK(fuzz_text_holds(a.name, sizeof a.name, want.names[i].c_str()));
-            FUZZ_CHECK(fuzz_text_holds(a.zone, sizeof a.zone, want.zones[i].c_str()));
+            FUZZ_CHECK(
+                fuzz_text_holds(a.name, sizeof a.name, want.entries[i].stored_name().c_str()));
+            FUZZ_CHECK(
+                fuzz_text_holds(a.zone, sizeof a.zone, want.entries[i].stored_zone().c_str()));
         } else {
             FUZZ_CHECK(fuzz_text_holds(a.name, sizeof a.name, ""));
             FUZZ_CHECK(fuzz_text_holds(a.zone, sizeof a.zone, ""));

@@ -13,8 +13,8 @@
 #include "fuzz_guard.h"
 #include "fuzz_log.h"
 #include "fuzz_text.h"
-#include "p2p_reference.h"
 #include "sc_config.h"
+#include "sc_dump_p2pagents.h"
 #include "sc_profile_file.h"
 #include "sc_read.h"
 #include "sc_schema.h"
@@ -64,13 +64,13 @@ void check_p2pagents(const TiXmlElement *dvr, const sc_key_t &key, const sc_conf
     const int32_t count = *field_at<int32_t>(config, key.aux);
     FUZZ_CHECK(count >= 0 && count <= SC_P2PAGENTS_MAX);
     const char *value = dvr->Attribute(key.key);
-    const p2p_reference_t want = p2p_reference_split(value != nullptr ? value : "");
-    FUZZ_CHECK(static_cast<size_t>(count) == want.names.size());
+    const sc_dump_p2p_t want = sc_dump_p2p_split(value != nullptr ? value : "");
+    FUZZ_CHECK(static_cast<size_t>(count) == want.entries.size());
     for (int32_t i = 0; i < SC_P2PAGENTS_MAX; ++i) {
-        const char *name = i < count ? want.names[i].c_str() : "";
-        const char *zone = i < count ? want.zones[i].c_str() : "";
-        FUZZ_CHECK(fuzz_text_holds(agents[i].name, sizeof agents[i].name, name));
-        FUZZ_CHECK(fuzz_text_holds(agents[i].zone, sizeof agents[i].zone, zone));
+        const std::string name = i < count ? want.entries[i].stored_name() : "";
+        const std::string zone = i < count ? want.entries[i].stored_zone() : "";
+        FUZZ_CHECK(fuzz_text_holds(agents[i].name, sizeof agents[i].name, name.c_str()));
+        FUZZ_CHECK(fuzz_text_holds(agents[i].zone, sizeof agents[i].zone, zone.c_str()));
     }
 }
 

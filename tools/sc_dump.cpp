@@ -4,15 +4,15 @@
 #include "misc_gpio.h"
 #include "sc_config.h"
 #include "sc_dump_boot.h"
-#include "sc_dump_check.h"
 #include "sc_dump_device.h"
-#include "sc_dump_fields.h"
+#include "sc_dump_diagnose.h"
+#include "sc_dump_lint.h"
+#include "sc_dump_names.h"
 #include "sc_dump_print.h"
-#include "sc_dump_scan.h"
+#include "sc_dump_source.h"
 #include "sc_profile_file.h"
 #include "sc_read.h"
 #include "sc_schema.h"
-#include "sc_xml_depth.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -154,57 +154,6 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
     return true;
 }
 
-// A dvr element below the top level, which the loader does not take.
-const TiXmlElement *sc_dump_find_nested(const TiXmlNode *node)
-{
-    for (const TiXmlElement *e = node->FirstChildElement(); e != nullptr;
-         e = e->NextSiblingElement()) {
-        if (node->Type() != TiXmlNode::TINYXML_DOCUMENT && std::strcmp(e->Value(), "dvr") == 0) {
-            return e;
-        }
-        const TiXmlElement *nested = sc_dump_find_nested(e);
-        if (nested != nullptr) {
-            return nested;
-        }
-    }
-    return nullptr;
-}
-
-// Why the profile did not load, in one line: TinyXML's own words and place,
-// or the repeated attribute that its "Error parsing Element." stands for.
-void sc_dump_load_error(const TiXmlDocument &doc, const char *file, int open_errno)
-{
-    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: %s (%s)\n", file, doc.ErrorDesc(),
-                     std::strerror(open_errno));
-        return;
-    }
-    // The text TinyXML parsed, not the raw file: nothing after a NUL, and
-    // line ends as TinyXML counts them.
-    sc_profile_text_t text;
-    sc_dump_repeat_t repeat;
-    const bool read = doc.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT &&
-                      sc_profile_text_read(file, &text);
-    const bool found = read && sc_dump_find_repeat(text.bytes, text.len, &repeat);
-    if (read) {
-        sc_profile_text_release(&text);
-    }
-    if (found) {
-        std::fprintf(stderr,
-                     "sc_dump: %s:%d: cannot load: attribute \"%s\" is repeated in <%s> (first on "
-                     "line %d), which TinyXML rejects: %s\n",
-                     file, repeat.line, repeat.attribute.c_str(), repeat.element.c_str(),
-                     repeat.first_line, doc.ErrorDesc());
-        return;
-    }
-    if (doc.ErrorRow() > 0) {
-        std::fprintf(stderr, "sc_dump: %s:%d:%d: cannot load: %s\n", file, doc.ErrorRow(),
-                     doc.ErrorCol(), doc.ErrorDesc());
-    } else {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: %s\n", file, doc.ErrorDesc());
-    }
-}
-
 // Runs the variant as the loader does after its reading, and says on standard
 // error which variant the dump shows and what it changed. The variant used.
 int sc_dump_apply_variant(sc_config_t *config, int preset, bool probe)
@@ -271,28 +220,14 @@ int main(int argc, char **argv)
     errno = 0;
     const sc_profile_status_t load = sc_profile_load(&doc, options.file);
     const int open_errno = errno;
-    if (load == SC_PROFILE_TOO_DEEP) {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: elements nest deeper than %d levels\n",
-                     options.file, SC_XML_DEPTH_MAX);
-        return SC_DUMP_NOT_LOADED;
-    }
     if (load != SC_PROFILE_PARSED) {
-        sc_dump_load_error(doc, options.file, open_errno);
+        sc_dump_diagnose_load(options.file, load, doc, open_errno);
         doc.Clear();
         return SC_DUMP_NOT_LOADED;
     }
     const TiXmlElement *dvr = doc.FirstChildElement("dvr");
     if (dvr == nullptr) {
-        const TiXmlElement *nested = sc_dump_find_nested(&doc);
-        if (nested != nullptr) {
-            std::fprintf(stderr,
-                         "sc_dump: %s:%d: cannot load: no top-level <dvr> element; the one "
-                         "inside <%s> does not count\n",
-                         options.file, nested->Row(), nested->Parent()->Value());
-        } else {
-            std::fprintf(stderr, "sc_dump: %s: cannot load: no top-level <dvr> element\n",
-                         options.file);
-        }
+        sc_dump_diagnose_no_dvr(options.file, doc);
         doc.Clear();
         return SC_DUMP_NOT_LOADED;
     }
@@ -300,10 +235,20 @@ int main(int argc, char **argv)
     sc_config_t config;
     std::memset(&config, 0, sizeof(config));
     sc_dump_read_as_device(dvr, &config);
-    std::vector<sc_dump_report_t> reports = sc_dump_check(dvr, &config, options.show_secrets);
+    std::vector<sc_dump_report_t> reports = sc_dump_lint(dvr, &config, options.show_secrets);
     const int hw_id = sc_dump_apply_variant(&config, options.hw_id, options.probe);
     const sc_dump_boot_t boot = sc_dump_boot(&config, hw_id);
     for (const sc_dump_report_t &r : sc_dump_boot_check(dvr, &boot)) {
+        reports.push_back(r);
+    }
+    sc_dump_source_t source;
+    if (!sc_dump_source_read(options.file, &source)) {
+        std::fprintf(stderr, "sc_dump: %s: cannot read it again: %s\n", options.file,
+                     std::strerror(errno));
+        doc.Clear();
+        return SC_DUMP_NOT_LOADED;
+    }
+    for (const sc_dump_report_t &r : sc_dump_source_check(&source, dvr)) {
         reports.push_back(r);
     }
 

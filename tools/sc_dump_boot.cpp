@@ -1,6 +1,6 @@
 #include "sc_dump_boot.h"
 
-#include "sc_dump_text.h"
+#include "sc_dump_escape.h"
 
 #include <cinttypes>
 #include <cstring>

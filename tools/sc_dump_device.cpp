@@ -1,6 +1,6 @@
 #include "sc_dump_device.h"
 
-#include "sc_dump_fields.h"
+#include "sc_dump_names.h"
 #include "sc_read.h"
 #include "sc_schema.h"
 

@@ -1,7 +1,8 @@
 #include "sc_dump_print.h"
 
-#include "sc_dump_fields.h"
-#include "sc_dump_text.h"
+#include "sc_dump_escape.h"
+#include "sc_dump_names.h"
+#include "sc_dump_secrets.h"
 #include "sc_schema.h"
 
 #include <cinttypes>

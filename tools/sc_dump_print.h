@@ -17,6 +17,3 @@ void sc_dump_print_plain(FILE *out, const sc_config_t *config,
 // field's member for the caller to add its own and close it.
 void sc_dump_print_json_open(FILE *out, const sc_config_t *config,
                              const sc_dump_print_options_t *options);
-
-// What a secret prints as, in the dump and in the reports.
-#define SC_DUMP_MASK "********"

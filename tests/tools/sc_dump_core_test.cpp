@@ -1,9 +1,9 @@
 // sc_dump's parts on their own: the example profile against the key table,
 // the printed names, the scan for a repeated attribute (with TinyXML as the
 // judge of where it stops), and the suggestion of a meant key.
-#include "sc_dump_check.h"
-#include "sc_dump_fields.h"
-#include "sc_dump_scan.h"
+#include "sc_dump_lint.h"
+#include "sc_dump_names.h"
+#include "sc_dump_raw_scan.h"
 #include "sc_read.h"
 #include "sc_schema.h"
 
@@ -73,7 +73,7 @@ TEST_F(ExampleProfile, LoadsWithoutReports)
     sc_config_t config;
     std::memset(&config, 0, sizeof(config));
     sc_read_profile(dvr, &config);
-    for (const sc_dump_report_t &r : sc_dump_check(dvr, &config, false)) {
+    for (const sc_dump_report_t &r : sc_dump_lint(dvr, &config, false)) {
         ADD_FAILURE() << r.row << ":" << r.column << ": " << r.text;
     }
     EXPECT_STREQ(config.board_type, "BOARD_K17");

@@ -1,4 +1,4 @@
-#include "sc_dump_fields.h"
+#include "sc_dump_names.h"
 
 #include "sc_schema.h"
 
@@ -20,24 +20,6 @@ const sc_dump_field_t sc_dump_fields[] = {
 };
 
 const size_t sc_dump_field_count = sizeof(sc_dump_fields) / sizeof(sc_dump_fields[0]);
-
-namespace
-{
-
-// The device's default password: a dump pasted into a ticket must not carry it.
-const char *const SC_DUMP_SECRET_KEYS[] = {"default_pwd"};
-
-} // namespace
-
-bool sc_dump_is_secret(const char *key)
-{
-    for (const char *secret : SC_DUMP_SECRET_KEYS) {
-        if (std::strcmp(key, secret) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 const std::vector<sc_dump_name_t> &sc_dump_names()
 {

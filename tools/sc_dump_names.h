@@ -17,9 +17,6 @@ struct sc_dump_field_t {
 extern const sc_dump_field_t sc_dump_fields[];
 extern const size_t sc_dump_field_count;
 
-// Keys whose value the dump and its reports mask unless asked not to.
-bool sc_dump_is_secret(const char *key);
-
 // Every attribute name the loader can ask for, in reading order, with the
 // index in sc_keys[] of the entry that reads it: the PTZ channel keys for
 // every entry of their array (channel_num decides which are read), the

@@ -17,8 +17,8 @@ struct sc_dump_report_t {
 // into a zeroed record, before any hardware variant. Reports come in the
 // order of the attributes in the file. Secrets are masked in them unless
 // show_secrets.
-std::vector<sc_dump_report_t> sc_dump_check(const TiXmlElement *dvr, const sc_config_t *config,
-                                            bool show_secrets);
+std::vector<sc_dump_report_t> sc_dump_lint(const TiXmlElement *dvr, const sc_config_t *config,
+                                           bool show_secrets);
 
 // The schema key an unknown attribute name most likely meant: the same name
 // in another letter case, or one at most two edits away (case ignored), the

@@ -1,9 +1,11 @@
-#include "sc_dump_check.h"
+#include "sc_dump_lint.h"
 
 #include "sc_dump_device.h"
-#include "sc_dump_fields.h"
+#include "sc_dump_escape.h"
+#include "sc_dump_names.h"
+#include "sc_dump_p2pagents.h"
 #include "sc_dump_print.h"
-#include "sc_dump_text.h"
+#include "sc_dump_secrets.h"
 #include "sc_p2pagents.h"
 #include "sc_schema.h"
 
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +143,12 @@ void sc_dump_check_double(sc_dump_checker_t *c, const char *what)
                   " is not a number: it is ignored");
         return;
     }
+    if (!std::isfinite(value)) {
+        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
+                  sc_dump_double(value) + ": the device holds " +
+                  (std::isnan(value) ? "a value that is not a number" : "an infinity"));
+        return;
+    }
     char *end;
     std::strtod(c->attr->Value(), &end);
     const std::string rest = sc_dump_rest(end);
@@ -162,58 +171,38 @@ void sc_dump_check_width(sc_dump_checker_t *c, const std::string &what, const st
               " bytes long: the field keeps the first " + std::to_string(width - 1) + ", " + kept);
 }
 
-// The splitter's rules, followed step by step to see what each entry loses.
+// Each entry as the reference reading splits it, with what it loses.
 void sc_dump_check_p2pagents(sc_dump_checker_t *c, const char *key)
 {
-    const std::string value = c->attr->Value();
-    if (value.empty()) {
-        return;
-    }
+    const sc_dump_p2p_t split = sc_dump_p2p_split(c->attr->Value());
     const std::string quoted_key = std::string("\"") + key + "\"";
-    std::string work = value;
-    if (value.size() >= SC_P2PAGENTS_WORK_SIZE) {
-        work.resize(SC_P2PAGENTS_WORK_SIZE - 1);
-        c->report(quoted_key + " value is " + std::to_string(value.size()) +
-                  " bytes long: only the first " + std::to_string(work.size()) +
-                  " are split into entries, up to " + sc_dump_quote(work.substr(work.size() - 16)));
+    if (split.cut) {
+        c->report(quoted_key + " value is " + std::to_string(std::strlen(c->attr->Value())) +
+                  " bytes long: only the first " + std::to_string(split.work.size()) +
+                  " are split into entries, up to " +
+                  sc_dump_quote(split.work.substr(split.work.size() - 16)));
     }
-    size_t start = 0;
-    for (int entry = 0; entry < SC_P2PAGENTS_MAX; ++entry) {
-        const size_t semicolon = work.find(';', start);
-        const std::string text = work.substr(start, semicolon - start);
-        const std::string what = std::to_string(entry);
-        const size_t open = text.find('(');
-        std::string name = text.substr(0, open);
-        std::string zone;
-        if (open != std::string::npos) {
-            const size_t close = text.rfind(')');
-            if (close == std::string::npos || close < open) {
-                zone = text.substr(open + 1);
-                c->report(quoted_key + " entry " + what + " " + sc_dump_quote(text) +
-                          " has no ')' after its '(': the zone is all the rest, " +
-                          sc_dump_quote(zone));
-            } else {
-                zone = text.substr(open + 1, close - open - 1);
-                if (close + 1 < text.size()) {
-                    c->report(quoted_key + " entry " + what + " " + sc_dump_quote(text) + ": " +
-                              sc_dump_quote(text.substr(close + 1)) +
-                              " after the last ')' is dropped");
-                }
-            }
+    for (size_t i = 0; i < split.entries.size(); ++i) {
+        const sc_dump_p2p_entry_t &e = split.entries[i];
+        const std::string what = quoted_key + " entry " + std::to_string(i);
+        if (e.text.empty()) {
+            c->report(what + " is empty: the device stores an agent with an empty name and zone");
         }
-        sc_dump_check_width(c, quoted_key + " entry " + what + " name", name, SC_P2PAGENT_TEXT,
-                            false);
-        sc_dump_check_width(c, quoted_key + " entry " + what + " zone", zone, SC_P2PAGENT_TEXT,
-                            false);
-        if (semicolon == std::string::npos) {
-            return;
+        if (e.unclosed) {
+            c->report(what + " " + sc_dump_quote(e.text) +
+                      " has no ')' after its '(': the zone is all the rest, " +
+                      sc_dump_quote(e.zone));
         }
-        start = semicolon + 1;
+        if (!e.after_close.empty()) {
+            c->report(what + " " + sc_dump_quote(e.text) + ": " + sc_dump_quote(e.after_close) +
+                      " after the last ')' is dropped");
+        }
+        sc_dump_check_width(c, what + " name", e.name, SC_P2PAGENT_TEXT, false);
+        sc_dump_check_width(c, what + " zone", e.zone, SC_P2PAGENT_TEXT, false);
     }
-    const std::string rest = work.substr(start);
-    if (!rest.empty()) {
+    if (!split.ignored.empty()) {
         c->report(quoted_key + " has more than " + std::to_string(SC_P2PAGENTS_MAX) +
-                  " entries: the rest is ignored, " + sc_dump_quote(rest));
+                  " entries: the rest is ignored, " + sc_dump_quote(split.ignored));
     }
 }
 
@@ -330,8 +319,8 @@ std::string sc_dump_suggest_key(const char *name)
     return best;
 }
 
-std::vector<sc_dump_report_t> sc_dump_check(const TiXmlElement *dvr, const sc_config_t *config,
-                                            bool show_secrets)
+std::vector<sc_dump_report_t> sc_dump_lint(const TiXmlElement *dvr, const sc_config_t *config,
+                                           bool show_secrets)
 {
     sc_dump_checker_t c = {config, show_secrets, {}, nullptr};
     const auto &fixed = sc_dump_fixed_names();

@@ -1,4 +1,4 @@
-#include "sc_dump_text.h"
+#include "sc_dump_escape.h"
 
 #include <cmath>
 #include <cstdio>

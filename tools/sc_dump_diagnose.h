@@ -1,0 +1,16 @@
+// Why a profile did not load, in one line on standard error: TinyXML's own
+// words and place where they are true, a truer reason where they mislead (a
+// UTF-16 file or one that is not XML at all is "Error document empty." to
+// TinyXML, and a DOCTYPE with an internal subset ends its reading early).
+#pragma once
+
+#include "sc_profile_file.h"
+
+#include <tinyxml.h>
+
+// After sc_profile_load gave status (with open_errno the errno it left).
+void sc_dump_diagnose_load(const char *file, sc_profile_status_t status, const TiXmlDocument &doc,
+                           int open_errno);
+
+// After a load that parsed but found no top-level dvr element.
+void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc);

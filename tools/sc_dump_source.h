@@ -1,0 +1,33 @@
+// What TinyXML leaves out of a profile that loads, without an error: the
+// bytes after a NUL, everything after the place where its parser stops (text
+// outside every element), a second top-level dvr element, and attribute
+// values whose entities it reads otherwise than XML does.
+#pragma once
+
+#include "sc_dump_lint.h"
+
+#include <cstddef>
+#include <string>
+#include <tinyxml.h>
+#include <vector>
+
+struct sc_dump_source_t {
+    std::string raw;  // the file's bytes (at most SC_DUMP_SOURCE_MAX)
+    std::string text; // what the loader hands TinyXML: up to the first NUL, line ends as LF
+    size_t stop;      // where in text TinyXML's parser stops; text.size() when it reads all
+};
+
+// More than any file the loader reads.
+#define SC_DUMP_SOURCE_MAX (64u << 20)
+
+// Reads the file at path, which the loader has read: without waiting on it,
+// and a regular file only. False with errno set when that fails.
+bool sc_dump_source_read(const char *path, sc_dump_source_t *source);
+
+// Line and column (1-based, in bytes) of an offset in source->text.
+void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *row, int *column);
+
+// One report per thing left out, in file order; dvr is the first top-level
+// dvr element of the parsed source.
+std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *source,
+                                                   const TiXmlElement *dvr);
