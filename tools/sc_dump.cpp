@@ -10,6 +10,7 @@
 #include "sc_dump_names.h"
 #include "sc_dump_print.h"
 #include "sc_dump_source.h"
+#include "sc_dump_xsd.h"
 #include "sc_profile_file.h"
 #include "sc_read.h"
 #include "sc_schema.h"
@@ -31,7 +32,8 @@ const int SC_DUMP_REPORTED = 1;   // loaded, with reports
 const int SC_DUMP_NOT_LOADED = 2; // or a bad command line
 
 const char SC_DUMP_USAGE[] =
-    "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe] [FILE]\n";
+    "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe] [FILE]\n"
+    "       sc_dump --xsd\n";
 
 const char SC_DUMP_HELP[] =
     "\n"
@@ -48,6 +50,9 @@ const char SC_DUMP_HELP[] =
     "                  Without either, no GPIO is touched, the variant is unknown\n"
     "                  and the file's values stand, as on a device whose probe\n"
     "                  fails.\n"
+    "  --xsd           print an XML Schema of the profile, generated from the\n"
+    "                  loader's key list, for editors and CI\n"
+    "                  (xmllint --noout --schema dvr.xsd dvr.xml)\n"
     "  --help          print this text\n"
     "\n"
     "Output: every field of the record in reading order. Arrays print element by\n"
@@ -121,6 +126,11 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
             std::fputs(SC_DUMP_USAGE, stdout);
             std::fputs(SC_DUMP_HELP, stdout);
             *exit_status = SC_DUMP_CLEAN;
+            return false;
+        } else if (!options_end && std::strcmp(arg, "--xsd") == 0) {
+            sc_dump_print_xsd(stdout);
+            *exit_status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? SC_DUMP_CLEAN
+                                                                            : SC_DUMP_NOT_LOADED;
             return false;
         } else if (!options_end && std::strcmp(arg, "--json") == 0) {
             options->json = true;
