@@ -133,7 +133,8 @@ void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *b)
 
 void sc_dump_boot_print_json(FILE *out, const sc_dump_boot_t *b)
 {
-    const std::string name = b->board.name == nullptr
+    // An unknown board code names no board, whichever row was found.
+    const std::string name = b->board.name == nullptr || b->board.code == BOARD_CODE_UNKNOWN
                                  ? "null"
                                  : sc_dump_json_text(b->board.name, std::strlen(b->board.name));
     const std::string hw_id = b->hw_id < 0 ? "null" : std::to_string(b->hw_id);

@@ -12,17 +12,17 @@
 namespace
 {
 
-// UTF-16 text starts with its byte-order mark, or, without one, with '<'
-// beside a zero byte.
+// UTF-16 text starts with its byte-order mark, or, without one, with '<' and
+// the next character, each beside a zero byte.
 bool sc_dump_is_utf16(const std::string &raw)
 {
-    if (raw.size() < 2) {
+    if (raw.size() < 4) {
         return false;
     }
-    const unsigned char a = static_cast<unsigned char>(raw[0]);
-    const unsigned char b = static_cast<unsigned char>(raw[1]);
-    return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF) || (a == '<' && b == 0) ||
-           (a == 0 && b == '<');
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(raw.data());
+    return (b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF) ||
+           (b[0] == '<' && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
+           (b[0] == 0 && b[1] == '<' && b[2] == 0 && b[3] != 0);
 }
 
 bool sc_dump_is_blank(const std::string &text)

@@ -1,6 +1,8 @@
 """sc_dump from the outside: the example profile through --json against the
 XML file as Python reads it, the reading rules seen through the dump, every
-report, the exit statuses, the masking of secrets and the hardware variant.
+report, the exit statuses, the masking of secrets, the hardware variant, the
+boot summary, the 32-bit device's integers, the silent changes and the
+schema, with xmllint as its judge.
 
 The expected values come from the XML itself and the rules written here, not
 from the loader's key list."""
@@ -19,6 +21,9 @@ import xml.etree.ElementTree as ET
 
 TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
 EXAMPLE = ""
+EXAMPLES = ""  # the folder of example profiles
+SIMBOARD = ""  # the simulated board's library, for runs on the host only
+MIN_TIME_TEXT = "2019-07-03 00:00:00 UTC"
 
 # Texts whose field is not 32 bytes wide; every other text's is.
 WIDTHS = {
@@ -409,6 +414,214 @@ class Reports(unittest.TestCase):
         self.assertEqual(run.json()["p2pagents"][0], {"name": "a", "zone": "x"})
 
 
+def device_int(value):
+    """What the 32-bit device's %d stores: the number, saturated to 32 bits."""
+    n = c_int(value)
+    return None if n is None else max(-2**31, min(2**31 - 1, n))
+
+
+class Boot(unittest.TestCase):
+    """What the start-up does with the clock, in JSON and in words, from the
+    board table as written out here."""
+
+    # (what, attributes, board code, board name, board has RTC, clock, words of the board line)
+    CASES = [
+        ("board with RTC", [("board_type", "BOARD_K17"), ("ipc_sensor", "7"), ("support_rtc", "1")],
+         12, "BOARD_K17", True, "from_rtc", "board code 12 (BOARD_K17 with image sensor 7)"),
+        ("profile without RTC", [("board_type", "BOARD_K17"), ("ipc_sensor", "7"), ("support_rtc", "0")],
+         12, "BOARD_K17", True, "minimum", "board code 12"),
+        ("board without RTC, profile claims one", [("board_type", "BOARD_K40"), ("support_rtc", "1")],
+         27, "BOARD_K40", False, "minimum_board_without_rtc", "board code 27 (BOARD_K40, whatever"),
+        ("board without RTC, profile agrees", [("board_type", "BOARD_K40"), ("support_rtc", "0")],
+         27, "BOARD_K40", False, "minimum", "board code 27"),
+        ("no RTC by sensor", [("board_type", "BOARD_K35"), ("ipc_sensor", "19"), ("support_rtc", "1")],
+         46, "BOARD_K35", False, "minimum_board_without_rtc", "board code 46 (BOARD_K35 with image sensor 19)"),
+        ("RTC by sensor", [("board_type", "BOARD_K35"), ("ipc_sensor", "20"), ("support_rtc", "1")],
+         45, "BOARD_K35", True, "from_rtc", "board code 45"),
+        ("row's code for other sensors", [("board_type", "BOARD_K10"), ("ipc_sensor", "0"), ("support_rtc", "1")],
+         1, "BOARD_K10", True, "from_rtc", "BOARD_K10 with a sensor its row does not pair, image sensor 0"),
+        ("row's code for other sensors, no RTC", [("board_type", "BOARD_K56"), ("ipc_sensor", "3"),
+                                                  ("support_rtc", "7")],
+         51, "BOARD_K56", False, "minimum_board_without_rtc", "board code 51"),
+        ("row does not pair the sensor", [("board_type", "BOARD_K17"), ("ipc_sensor", "3"), ("support_rtc", "1")],
+         81, None, True, "from_rtc", "the row of BOARD_K17 does not pair image sensor 3"),
+        ("name not in the table", [("board_type", "BOARD_K86"), ("support_rtc", "1")],
+         81, None, True, "from_rtc", 'board_type "BOARD_K86" is not in the board table'),
+        ("another letter case", [("board_type", "board_k40"), ("support_rtc", "0")],
+         81, None, True, "minimum", "is not in the board table"),
+        ("empty board_type", [("board_type", ""), ("support_rtc", "1")],
+         81, None, True, "from_rtc", "the profile names no board_type"),
+        ("support_rtc outside 32 bits", [("board_type", "BOARD_K40"), ("support_rtc", "4294967296")],
+         27, "BOARD_K40", False, "minimum_board_without_rtc", "board code 27"),
+    ]
+
+    def test_each_profile(self):
+        for label, attrs, code, name, has_rtc, clock, words in self.CASES:
+            with self.subTest(label):
+                run = dump(attrs)
+                attrib = dict(attrs)
+                support_rtc = device_int(attrib.get("support_rtc", "0"))
+                self.assertEqual(run.json()["boot"], {
+                    "board_code": code, "board_name": name, "board_has_rtc": has_rtc,
+                    "support_rtc": support_rtc, "clock": clock, "hw_id": 0})
+                # The summary's reports, and only those where nothing else is wrong.
+                boot_reports = [r for r in run.reports if "BOARD_CODE_UNKNOWN" in r or "has no RTC" in r]
+                expected = (code == 81) + (clock == "minimum_board_without_rtc")
+                self.assertEqual(len(boot_reports), expected, run.reports)
+                self.assertEqual(run.status, 1 if run.reports else 0, run.stderr)
+                if clock == "minimum_board_without_rtc":
+                    self.assertTrue(any(("support_rtc is %d, but %s (board code %d) has no RTC: the device sets "
+                                         "the clock to the minimum %s at every boot and never reads or writes "
+                                         "the RTC") % (support_rtc, name, code, MIN_TIME_TEXT) in r
+                                        for r in boot_reports), boot_reports)
+                # In words, after the record.
+                _, boot = run_tool("--hw-id", "0", text=profile(attrs)).record_and_boot()
+                lines = boot.splitlines()
+                self.assertEqual(lines[0], "At boot, with this profile:")
+                self.assertIn(words, lines[1])
+                self.assertEqual(lines[2].startswith("  board has an RTC: yes"), has_rtc)
+                self.assertEqual(lines[3], "  support_rtc: %d" % support_rtc)
+                self.assertIn(MIN_TIME_TEXT, lines[4])
+                self.assertEqual("RTC is never read or written" in lines[4], clock == "minimum_board_without_rtc")
+                self.assertEqual(lines[4].startswith("  clock: taken from the RTC"), clock == "from_rtc")
+
+    def test_the_report_sits_at_its_attribute(self):
+        run = dump([("http_port", "80"), ("board_type", "BOARD_K40"), ("support_rtc", "1")])
+        self.assertEqual(len(run.reports), 1)
+        self.assertRegex(run.reports[0], r"dvr\.xml:5:3: support_rtc is 1")
+        run = dump([("board_type", "BOARD_K17"), ("ipc_sensor", "3")])
+        self.assertRegex(run.reports[0], r"dvr\.xml:4:3: board code 81 .*logs that it does not know the sensor")
+
+    def test_hw_id_unknown_without_a_variant(self):
+        run = run_tool("--json", text=profile([("support_rtc", "0")]))
+        self.assertIsNone(run.json()["boot"]["hw_id"])
+        self.assertIn("hardware variant: unknown", run_tool(text=profile([])).record_and_boot()[1])
+
+
+class Examples(unittest.TestCase):
+    """Every example loads without a report, with the boot it is written for."""
+
+    BOOTS = {
+        "dvr.xml": {"board_code": 12, "board_name": "BOARD_K17", "board_has_rtc": True,
+                    "support_rtc": 1, "clock": "from_rtc", "hw_id": 0},
+        "ipc-no-rtc.xml": {"board_code": 17, "board_name": "BOARD_K27", "board_has_rtc": True,
+                           "support_rtc": 0, "clock": "minimum", "hw_id": 0},
+        "battery-cam-board-without-rtc.xml": {"board_code": 48, "board_name": "BOARD_K53",
+                                              "board_has_rtc": False, "support_rtc": 0,
+                                              "clock": "minimum", "hw_id": 0},
+    }
+
+    def test_each_example(self):
+        self.assertEqual(sorted(f for f in os.listdir(EXAMPLES) if f.endswith(".xml")), sorted(self.BOOTS))
+        for name, boot in self.BOOTS.items():
+            with self.subTest(name):
+                run = run_tool("--json", "--hw-id", "0", os.path.join(EXAMPLES, name))
+                self.assertEqual((run.status, run.reports), (0, []), run.stderr)
+                self.assertEqual(run.json()["boot"], boot)
+                # Every attribute is a key that lands in the record as Python reads it.
+                attrs = ET.parse(os.path.join(EXAMPLES, name)).getroot().attrib
+                d = run.json()
+                for key in ("board_type", "support_rtc", "ipc_sensor"):
+                    if key in attrs:
+                        expected = attrs[key] if key == "board_type" else c_int(attrs[key])
+                        self.assertEqual(d[key], expected)
+
+
+class DeviceIntegers(unittest.TestCase):
+    """The dump shows what the 32-bit device stores, whatever this machine's
+    long: a number outside 32 bits saturates, and what depends on it follows."""
+
+    def test_outside_32_bits(self):
+        for value in ("4294967296", "2147483648", "-2147483649", "99999999999999999999",
+                      "-99999999999999999999", " 4294967297x", "+18446744073709551616"):
+            with self.subTest(value):
+                run = dump([("support_rtc", value)])
+                self.assertEqual(run.json()["support_rtc"], device_int(value))
+                self.assertEqual(len(run.reports), 1, run.reports)
+                self.assertIn('"support_rtc" value "%s" is outside the 32-bit range: the device stores %d'
+                              % (value, device_int(value)), run.reports[0])
+
+    def test_channel_num_bounds_as_on_the_device(self):
+        # 4294967297 is 1 on a 64-bit PC: there only channel 0 would be read.
+        run = dump([("channel_num", "4294967297"), ("ptz_chn0_type", "5"), ("ptz_chn31_type", "9")])
+        d = run.json()
+        self.assertEqual(d["channel_num"], 2**31 - 1)
+        self.assertEqual((d["ptz_chn_type"][0], d["ptz_chn_type"][31]), (5, 9))
+
+    def test_every_integer_kind(self):
+        run = dump([("ipc_sensor", "4294967303"), ("sb_main_count_1", "-4294967296"),
+                    ("channel_num", "1"), ("ptz_chn0_type", "8589934592"),
+                    ("board_type", "99999999999X")])
+        d = run.json()
+        self.assertEqual(d["ipc_sensor"], 2**31 - 1)
+        self.assertEqual(d["sb_main_count"], [0, -2**31])
+        self.assertEqual(d["ptz_chn_type"][0], 2**31 - 1)
+        # The text stays as written; the board number saturates.
+        self.assertEqual((d["board_type"], d["board_type_num"]), ("99999999999X", 2**31 - 1))
+
+
+class SilentChanges(unittest.TestCase):
+    """Each change a device makes without a word is one report line naming
+    the attribute (or the place) and what the device holds."""
+
+    def test_entities(self):
+        # (value as written, declaration?) -> what XML makes of it is Python's
+        # reading; what the device holds is the dump's.
+        for raw, declared in (("a&b", False), ("&#x1F600;", False), ("&#233;", False), ("&#x1F600;", True),
+                              ("&#233;", True), ("&amp;&lt;&gt;&quot;&apos;", False), ("&#65;&#x42;", False),
+                              ("&foo;x", False), ("plain", False)):
+            with self.subTest(raw=raw, declared=declared):
+                head = '<?xml version="1.0" encoding="UTF-8"?>\n' if declared else ""
+                text = head + '<dvr %s\n  board_name="%s"/>' % (KNOWN_BOARD, raw)
+                run = run_tool("--json", "--hw-id", "0", text=text)
+                held = run.json()["board_name"]
+                try:
+                    xml = ET.fromstring(text.encode("utf-8")).attrib["board_name"]
+                except ET.ParseError:
+                    xml = None
+                if xml == held:
+                    self.assertEqual(run.reports, [])
+                    continue
+                self.assertEqual(len(run.reports), 1, run.reports)
+                self.assertRegex(run.reports[0], r':%d:3: "board_name" value "%s" holds ' % (2 + declared, re.escape(raw)))
+                shown = held.encode("utf-8", "surrogateescape")
+                self.assertTrue(run.reports[0].endswith(
+                    "the device reads \"%s\"" % "".join(chr(b) if 0x20 <= b < 0x7F else "\\x%02x" % b for b in shown)),
+                    run.reports[0])
+
+    # (what, text of the file, the report)
+    DOCUMENTS = [
+        ("text after the root element", '<dvr %s/>\n  trailing words' % KNOWN_BOARD,
+         r':2:3: TinyXML stops reading at text outside every element, "trailing words": the device ignores'),
+        ("a second dvr element", '<dvr %s/>\n<dvr support_rtc="1"/>' % KNOWN_BOARD,
+         r':2:1: a second top-level <dvr> element is ignored: the device reads the one on line 1$'),
+        ("text after a NUL byte", '<dvr %s/>\n\0<dvr/>' % KNOWN_BOARD,
+         r':2:1: a NUL byte ends the text TinyXML reads: the device ignores the 7 bytes from there on$'),
+        ("empty p2pagents entries", '<dvr %s p2pagents="a(x);;b(y);"/>' % KNOWN_BOARD,
+         r'"p2pagents" entry 1 is empty: the device stores an agent with an empty name and zone$'),
+        ("infinite value", '<dvr %s white_led_max_power_ratio="1e999"/>' % KNOWN_BOARD,
+         r'"white_led_max_power_ratio" value "1e999" reads as inf: the device holds an infinity$'),
+        ("NaN", '<dvr %s white_led_max_power_ratio="nan"/>' % KNOWN_BOARD,
+         r'reads as nan: the device holds a value that is not a number$'),
+        ("negative infinity", '<dvr %s white_led_max_power_ratio="-INF"/>' % KNOWN_BOARD,
+         r'reads as -inf: the device holds an infinity$'),
+    ]
+
+    def test_documents(self):
+        for label, text, pattern in self.DOCUMENTS:
+            with self.subTest(label):
+                run = run_tool("--json", "--hw-id", "0", raw=text.encode("utf-8"))
+                self.assertEqual(run.status, 1, run.stderr)
+                self.assertTrue(any(re.search(pattern, r) for r in run.reports), run.reports)
+                run.json()
+        # An empty entry at the end counts as well, and is the only report.
+        run = dump([("p2pagents", "a(x);")])
+        self.assertEqual(len(run.reports), 1)
+        self.assertIn('entry 1 is empty', run.reports[0])
+        # Blank space after the element is no text.
+        self.assertEqual(run_tool("--hw-id", "0", text='<dvr %s/>\n \t\n' % KNOWN_BOARD).status, 0)
+
+
 class LoadFailures(unittest.TestCase):
     """Exit status 2 with the reason, and nothing on standard output."""
 
@@ -429,6 +642,31 @@ class LoadFailures(unittest.TestCase):
     def test_not_well_formed(self):
         self.check(run_tool(text='<dvr a="1"\n  b="2"'), r"dvr\.xml:2:3: cannot load: Error parsing Element\.")
         self.check(run_tool(text='<dvr a="1">\n</dvx>'), r"dvr\.xml:2:1: cannot load: Error reading end tag\.")
+
+    def test_misleading_reasons_replaced(self):
+        utf16 = '<?xml version="1.0"?><dvr board_type="BOARD_K01"/>'
+        cases = [
+            ("UTF-16 LE", b"\xff\xfe" + utf16.encode("utf-16-le"), r"cannot load: UTF-16 is not read: save the profile as UTF-8\n"),
+            ("UTF-16 BE", b"\xfe\xff" + utf16.encode("utf-16-be"), r"UTF-16 is not read"),
+            ("UTF-16 LE without its mark", utf16.encode("utf-16-le"), r"UTF-16 is not read"),
+            ("UTF-16 BE without its mark", utf16.encode("utf-16-be"), r"UTF-16 is not read"),
+            ("binary", bytes(range(1, 40)) + b"\xff", r"cannot load: not an XML document"),
+            ("words", b"just words", r"cannot load: not an XML document"),
+            ("NUL first", b"\0<dvr/>", r"cannot load: not an XML document"),
+            ("DOCTYPE with an internal subset",
+             b'<?xml version="1.0"?>\n<!DOCTYPE dvr [<!ELEMENT dvr ANY>]>\n<dvr board_type="BOARD_K01"/>',
+             r"dvr\.xml:2: cannot load: a DOCTYPE with an internal subset is not read"),
+            ("text before dvr", b'<!-- c -->\nwords <dvr/>',
+             r'dvr\.xml:2:1: cannot load: no top-level <dvr> element before TinyXML stops reading at text outside '
+             r'every element, "words <dvr/>"'),
+        ]
+        for label, raw, pattern in cases:
+            with self.subTest(label):
+                run = run_tool(raw=raw)
+                self.check(run, pattern)
+                self.assertNotIn("document empty.\n", run.stderr)
+        # A DOCTYPE without a subset is read.
+        self.assertEqual(run_tool("--hw-id", "0", raw=b'<!DOCTYPE dvr>\n<dvr board_type="BOARD_K01"/>').status, 0)
 
     def test_no_top_level_dvr(self):
         self.check(run_tool(text="<root/>"), r"cannot load: no top-level <dvr> element\n")
@@ -463,6 +701,137 @@ class LoadFailures(unittest.TestCase):
         self.assertEqual(run.status, 0)
         self.assertIn(b"--show-secrets", run.stdout)
         self.assertIn(b"\\udcXX", run.stdout)
+
+
+class Schema(unittest.TestCase):
+    """sc_dump --xsd, judged by xmllint."""
+
+    @classmethod
+    def setUpClass(cls):
+        run = run_tool("--xsd")
+        assert run.status == 0, run.stderr
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.xsd = os.path.join(cls.tmp.name, "dvr.xsd")
+        with open(cls.xsd, "wb") as f:
+            f.write(run.stdout)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def xmllint(self, text=None, path=None):
+        with tempfile.NamedTemporaryFile("wb", suffix=".xml") as f:
+            if path is None:
+                f.write(text.encode("utf-8"))
+                f.flush()
+                path = f.name
+            proc = subprocess.run(["xmllint", "--noout", "--schema", self.xsd, path],
+                                  capture_output=True, timeout=60)
+        return proc.returncode, proc.stderr.decode("utf-8", "replace")
+
+    def test_accepts_every_example(self):
+        for name in sorted(os.listdir(EXAMPLES)):
+            if name.endswith(".xml"):
+                with self.subTest(name):
+                    status, err = self.xmllint(path=os.path.join(EXAMPLES, name))
+                    self.assertEqual(status, 0, err)
+                    self.assertTrue(err.endswith(" validates\n"), err)
+
+    def test_refuses_a_misspelled_key_and_an_overlong_text(self):
+        with open(EXAMPLE, encoding="utf-8") as f:
+            example = f.read()
+        misspelled = example.replace("support_rtc=", "suport_rtc=")
+        overlong = re.sub(r'board_name="[^"]*"', 'board_name="%s"' % ("N" * 32), example)
+        for label, text, word in (("misspelled", misspelled, "suport_rtc"), ("overlong", overlong, "board_name")):
+            with self.subTest(label):
+                self.assertNotEqual(text, example)
+                status, err = self.xmllint(text)
+                self.assertNotEqual(status, 0)
+                self.assertIn(word, err)
+
+    # (attribute, value, accepted by the schema)
+    VALUES = [
+        ("board_name", "N" * 31, True),
+        ("board_name", "N" * 32, False),
+        ("board_name", "é" * 15, True),   # 30 bytes
+        ("board_name", "é" * 16, False),  # 32 bytes: cut on the device
+        ("board_name", "€" * 10, True),   # 30 bytes
+        ("board_name", "😀" * 7, True),   # 28 bytes
+        ("board_name", "😀" * 8, False),  # 32 bytes
+        ("eth", "e" * 15, True),
+        ("eth", "e" * 16, False),
+        ("ntp_server", "n" * 127, True),
+        ("ntp_server", "n" * 128, False),
+        ("http_port", "-2147483648", True),
+        ("http_port", "2147483648", False),
+        ("http_port", "4.7", False),
+        ("white_led_max_power_ratio", "0.75", True),
+        ("white_led_max_power_ratio", "1e999", False),
+        ("white_led_max_power_ratio", "INF", False),
+        ("white_led_max_power_ratio", "NaN", False),
+        ("sales_channel", "smb", True),
+        ("sales_channel", "Normal", False),
+        ("p2pagents", "a(x);b(y(z))", True),
+        ("p2pagents", "a(x);", False),
+        ("p2pagents", "a(x", False),
+        ("p2pagents", "a(b)c", False),
+        ("p2pagents", ";".join("n%d" % i for i in range(8)), True),
+        ("p2pagents", ";".join("n%d" % i for i in range(9)), False),
+        ("ptz_chn31_type", "1", True),
+        ("ptz_chn32_type", "1", False),
+        ("sb_ai_description_count_1", "1", True),
+        ("sb_main_count_2", "1", False),
+        ("support_prerecord_sec", "3s", True),
+        ("Channel_num", "1", False),
+    ]
+
+    def test_values(self):
+        for name, value, accepted in self.VALUES:
+            with self.subTest(name=name, value=value):
+                text = profile([(name, value)])
+                status, err = self.xmllint(text)
+                self.assertEqual(status == 0, accepted, err)
+
+
+class ProbeOnTheSimulatedBoard(unittest.TestCase):
+    """sc_dump leaves GPIO alone unless --probe asks, as the board's events show."""
+
+    def run_on_board(self, *args):
+        with tempfile.TemporaryDirectory() as board:
+            for line, (direction, level) in ((4, ("out\n", "0\n")), (5, ("in\n", "1\n"))):
+                os.makedirs(os.path.join(board, "gpio", "gpio%d" % line))
+                for name, content in (("direction", direction), ("value", level)):
+                    with open(os.path.join(board, "gpio", "gpio%d" % line, name), "w") as f:
+                        f.write(content)
+            env = dict(os.environ, SIMBOARD_DIR=board, LD_PRELOAD=SIMBOARD)
+            path = os.path.join(board, "dvr.xml")
+            with open(path, "w") as f:
+                f.write(profile([(k, "1") for k in SUB1G]))
+            proc = subprocess.run(TOOL + ["--json"] + list(args) + [path], env=env, capture_output=True, timeout=60)
+            events_path = os.path.join(board, "events")
+            events = open(events_path).read() if os.path.exists(events_path) else ""
+            with open(os.path.join(board, "gpio", "gpio4", "direction")) as f:
+                direction = f.read()
+        return Run(proc), events, direction
+
+    def test_default_touches_no_gpio(self):
+        for args in ((), ("--hw-id", "1")):
+            with self.subTest(args=args):
+                run, events, direction = self.run_on_board(*args)
+                self.assertEqual(run.status, 0, run.stderr)
+                self.assertNotIn("gpio", events)
+                self.assertEqual(direction, "out\n")
+
+    def test_probe_reads_the_lines(self):
+        run, events, direction = self.run_on_board("--probe")
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertIn("gpio_open ok /sys/class/gpio/gpio4/direction", events)
+        self.assertIn("gpio_write ok /sys/class/gpio/gpio4/direction", events)
+        self.assertEqual(direction, "in\n")
+        # GPIO 4 low, 5 high: variant 1 switches the sub-1 GHz features off.
+        self.assertEqual(run.json()["boot"]["hw_id"], 1)
+        self.assertEqual([run.json()[k] for k in SUB1G], [0] * 5)
+        self.assertIn("hardware variant 1, read from GPIO 4 and 5", run.stderr)
 
 
 class Secrets(unittest.TestCase):
@@ -523,12 +892,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--example", required=True)
     parser.add_argument("--emulator", default="", help="command that runs a target program")
+    parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")
     parser.add_argument("tool")
     args, rest = parser.parse_known_args()
-    global TOOL, EXAMPLE
+    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD
     # The tool runs in a folder of its own.
     TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLE = os.path.abspath(args.example)
+    EXAMPLES = os.path.dirname(EXAMPLE)
+    SIMBOARD = os.path.abspath(args.simboard) if args.simboard else ""
+    if not SIMBOARD:
+        ProbeOnTheSimulatedBoard.__unittest_skip__ = True
+        ProbeOnTheSimulatedBoard.__unittest_skip_why__ = "no simulated board in a cross build"
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
