@@ -804,6 +804,10 @@ class ProbeOnTheSimulatedBoard(unittest.TestCase):
                     with open(os.path.join(board, "gpio", "gpio%d" % line, name), "w") as f:
                         f.write(content)
             env = dict(os.environ, SIMBOARD_DIR=board, LD_PRELOAD=SIMBOARD)
+            # A sanitized build has the board preloaded ahead of the sanitizer's
+            # runtime, which is harmless: the board defines no allocator.
+            asan = os.environ.get("ASAN_OPTIONS", "")
+            env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
             path = os.path.join(board, "dvr.xml")
             with open(path, "w") as f:
                 f.write(profile([(k, "1") for k in SUB1G]))
