@@ -1,3 +1,5 @@
+// The boot summary: the device's board lookup on the dumped record, in words,
+// as JSON, and as reports (see sc_dump_boot.h).
 #include "sc_dump_boot.h"
 
 #include "sc_dump_escape.h"

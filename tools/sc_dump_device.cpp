@@ -1,3 +1,4 @@
+// Reading a profile as the 32-bit device does (see sc_dump_device.h).
 #include "sc_dump_device.h"
 
 #include "sc_dump_names.h"

@@ -1,3 +1,4 @@
+// The diagnosis of a failed load (see sc_dump_diagnose.h).
 #include "sc_dump_diagnose.h"
 
 #include "sc_dump_escape.h"

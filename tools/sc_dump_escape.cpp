@@ -1,3 +1,5 @@
+// The escaping of texts for the plain and the JSON dump, and the shortest
+// exact form of a double (see sc_dump_escape.h).
 #include "sc_dump_escape.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The lint: attribute by attribute, what the loader's reading rules do to each
+// value that a profile's author would not expect (see sc_dump_lint.h).
 #include "sc_dump_lint.h"
 
 #include "sc_dump_device.h"

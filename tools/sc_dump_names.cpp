@@ -1,3 +1,5 @@
+// The printed names of the record's fields and every attribute name the loader
+// asks for, generated from the key list (see sc_dump_names.h).
 #include "sc_dump_names.h"
 
 #include "sc_schema.h"

@@ -1,3 +1,4 @@
+// Printing the record, plain or as JSON (see sc_dump_print.h).
 #include "sc_dump_print.h"
 
 #include "sc_dump_escape.h"

@@ -1,3 +1,5 @@
+// The light scan of a profile's text and the XML reading of an attribute value
+// (see sc_dump_raw_scan.h).
 #include "sc_dump_raw_scan.h"
 
 #include <cstdint>

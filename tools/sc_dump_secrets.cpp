@@ -1,3 +1,4 @@
+// The list of secret keys (see sc_dump_secrets.h).
 #include "sc_dump_secrets.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// What TinyXML leaves out of a profile that loads (see sc_dump_source.h).
 #include "sc_dump_source.h"
 
 #include "sc_dump_escape.h"

@@ -1,3 +1,4 @@
+// The XML Schema of the profile, generated from the key list (see sc_dump_xsd.h).
 #include "sc_dump_xsd.h"
 
 #include "sc_config.h"
