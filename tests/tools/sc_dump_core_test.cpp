@@ -1,6 +1,7 @@
 // sc_dump's parts on their own: the example profile against the key table,
-// the printed names, the scan for a repeated attribute (with TinyXML as the
-// judge of where it stops), and the suggestion of a meant key.
+// the printed names, the scan for a repeated attribute and for the dvr
+// element as written (with TinyXML as the judge of both), and the suggestion
+// of a meant key.
 #include "sc_dump_lint.h"
 #include "sc_dump_names.h"
 #include "sc_dump_raw_scan.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -174,6 +176,74 @@ TEST_P(RepeatScan, AgreesWithTinyXml)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, RepeatScan, testing::ValuesIn(REPEAT_CASES));
+
+// --- the dvr element as written --------------------------------------------------
+
+struct raw_case_t {
+    const char *name;
+    const char *xml;
+    const char *attributes; // name=value pairs joined by '|', as the file writes them
+};
+
+const raw_case_t RAW_CASES[] = {
+    {"plain", "<dvr a=\"1\" b='x y'/>", "a=1|b=x y"},
+    {"declaration and comment first",
+     "<?xml version=\"1.0\"?>\n<!-- <dvr z=\"1\"/> -->\n<dvr c=\"3\"/>", "c=3"},
+    {"another element first", "<x/><dvr a=\"1\"/>", "a=1"},
+    {"nested dvr skipped", "<r><dvr n=\"1\"/></r>\n<dvr t=\"2\"/>", "t=2"},
+    {"first of two", "<dvr a=\"1\"/><dvr b=\"2\"/>", "a=1"},
+    {"entities kept as written", "<dvr a=\"x&amp;y\" b=\"&#65;\"/>", "a=x&amp;y|b=&#65;"},
+    {"quote of the other kind inside", "<dvr a='say \"hi\"' b=\"it's\"/>", "a=say \"hi\"|b=it's"},
+    {"> inside a value", "<dvr a=\"->\" b=\"2\">text</dvr>", "a=->|b=2"},
+    {"content after the tag", "<dvr a=\"1\"><dvr b=\"2\"/></dvr>", "a=1"},
+};
+
+void PrintTo(const raw_case_t &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RawDvr : public testing::TestWithParam<raw_case_t>
+{
+};
+
+// The attributes of the dvr element that TinyXML takes, in file order, and
+// where no entity is written, the very values TinyXML gives.
+TEST_P(RawDvr, IsTheElementTinyXmlTakes)
+{
+    const raw_case_t &c = GetParam();
+    std::vector<sc_dump_raw_attribute_t> found;
+    ASSERT_TRUE(sc_dump_raw_dvr_attributes(c.xml, std::strlen(c.xml), &found));
+    std::string joined;
+    for (const sc_dump_raw_attribute_t &a : found) {
+        joined += (joined.empty() ? "" : "|") + a.name + "=" + a.value;
+    }
+    EXPECT_EQ(joined, c.attributes);
+
+    TiXmlDocument doc;
+    doc.Parse(c.xml);
+    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    const TiXmlElement *dvr = doc.FirstChildElement("dvr");
+    ASSERT_NE(dvr, nullptr);
+    size_t i = 0;
+    for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next(), ++i) {
+        ASSERT_LT(i, found.size());
+        EXPECT_EQ(found[i].name, a->Name());
+        if (found[i].value.find('&') == std::string::npos) {
+            EXPECT_EQ(found[i].value, a->Value());
+        }
+    }
+    EXPECT_EQ(i, found.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, RawDvr, testing::ValuesIn(RAW_CASES));
+
+TEST(RawDvr, NoneOutsideEveryElement)
+{
+    std::vector<sc_dump_raw_attribute_t> found;
+    const char xml[] = "<r><dvr a=\"1\"/></r>";
+    EXPECT_FALSE(sc_dump_raw_dvr_attributes(xml, sizeof(xml) - 1, &found));
+}
 
 // --- the key meant -------------------------------------------------------------
 
