@@ -84,12 +84,12 @@ bool sc_dump_source_read(const char *path, sc_dump_source_t *source)
 
 void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *row, int *column)
 {
-    const size_t end = std::min(offset, source->text.size());
-    const size_t line_start = source->text.rfind('\n', end == 0 ? 0 : end - 1);
-    *row = 1 + static_cast<int>(std::count(source->text.begin(), source->text.begin() + end, '\n'));
-    *column =
-        static_cast<int>(end - (line_start == std::string::npos || end == 0 ? 0 : line_start + 1)) +
-        1;
+    const std::string &text = source->text;
+    const size_t end = std::min(offset, text.size());
+    const size_t newline = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+    const size_t line_start = newline == std::string::npos ? 0 : newline + 1;
+    *row = 1 + static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
+    *column = static_cast<int>(end - line_start) + 1;
 }
 
 std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *source,
@@ -118,7 +118,7 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
                                sc_dump_quote(written->value) +
                                (valid ? " holds an entity that TinyXML reads otherwise than XML (" +
                                             sc_dump_quote(xml) + ")"
-                                      : " holds an '&' that is no XML entity") +
+                                      : " holds an entity that XML does not define") +
                                ": the device reads " + sc_dump_quote(a->Value())});
     }
 

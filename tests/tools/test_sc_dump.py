@@ -569,7 +569,8 @@ class SilentChanges(unittest.TestCase):
         # reading; what the device holds is the dump's.
         for raw, declared in (("a&b", False), ("&#x1F600;", False), ("&#233;", False), ("&#x1F600;", True),
                               ("&#233;", True), ("&amp;&lt;&gt;&quot;&apos;", False), ("&#65;&#x42;", False),
-                              ("&foo;x", False), ("plain", False)):
+                              ("&foo;x", False), ("plain", False), ("&#0;z", False), ("&#xD800;", True),
+                              ("&#x110000;", True), ("&#x0041;&#0065;", False)):
             with self.subTest(raw=raw, declared=declared):
                 head = '<?xml version="1.0" encoding="UTF-8"?>\n' if declared else ""
                 text = head + '<dvr %s\n  board_name="%s"/>' % (KNOWN_BOARD, raw)
@@ -887,6 +888,7 @@ class HardwareVariant(unittest.TestCase):
     def test_failed_probe_keeps_the_file(self):
         run = run_tool("--json", "--probe", text=profile(self.ATTRS))
         self.assertEqual([run.json()[k] for k in SUB1G], [1] * 5)
+        self.assertIsNone(run.json()["boot"]["hw_id"])
         self.assertIn("open gpio4 direction failed!\n", run.stderr)
         self.assertIn("hardware variant unknown", run.stderr)
         self.assertEqual(run.status, 0)
