@@ -1,5 +1,6 @@
-// The names under which sc_dump prints the record: one entry per entry of
-// sc_keys[], at the same index, generated from the same key list.
+// The names: each field of the record as sc_dump prints it (one entry per
+// entry of sc_keys[], at the same index), and every attribute name the loader
+// asks for, both generated from the key list.
 #pragma once
 
 #include <cstddef>
