@@ -42,23 +42,10 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/work"
 cp examples/dvr.xml "$tmp/work/dvr.xml"
 
-# A board with an RTC that reads a time after the minimum and both variant
-# lines exported: the whole start-up path, RTC copy included. Made afresh for
-# each run, so each starts from the same board.
-new_board() {
-    local board=$1
-    rm -rf "$board"
-    mkdir -p "$board/rtc" "$board/gpio/gpio4" "$board/gpio/gpio5"
-    echo 1700000000 >"$board/rtc/time"
-    echo 1700000000 >"$board/clock"
-    printf 'in\n' >"$board/gpio/gpio4/direction"
-    printf '0\n' >"$board/gpio/gpio4/value"
-    printf 'in\n' >"$board/gpio/gpio5/direction"
-    printf '0\n' >"$board/gpio/gpio5/value"
-}
+. "$repo"/scripts/whole-path-board.sh
 
-# Instructions of one run under callgrind, on a fresh board and without the
-# right to set the clock; callgrind options first, then the program.
+# Instructions of one run under callgrind on a fresh board (whole-path-board.sh):
+# callgrind options first, then --, then the program.
 counted=0
 count() {
     local out="$tmp/callgrind.$counted" options=()
@@ -68,10 +55,8 @@ count() {
         shift
     done
     shift
-    new_board "$tmp/board"
-    (cd "$tmp/work" && "$repo"/scripts/without-clock-right env -u TZ LD_PRELOAD="$lib" \
-        SIMBOARD_DIR="$tmp/board" valgrind --tool=callgrind --callgrind-out-file="$out" \
-        "${options[@]}" "$@" >/dev/null 2>"$out.log" </dev/null) || {
+    board_run "$tmp/board" "$tmp/work" "$lib" valgrind --tool=callgrind \
+        --callgrind-out-file="$out" "${options[@]}" "$@" >/dev/null 2>"$out.log" </dev/null || {
         echo "count-instructions: the run of $* failed:" >&2
         cat "$out.log" >&2
         exit 2

@@ -43,27 +43,13 @@ baseline=$(realpath "$baseline")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# A board with an RTC that reads a time after the minimum and both variant
-# lines exported: the full start-up path, RTC copy included.
-new_board() {
-    local board=$1
-    rm -rf "$board"
-    mkdir -p "$board/rtc" "$board/gpio/gpio4" "$board/gpio/gpio5"
-    echo 1700000000 >"$board/rtc/time"
-    echo 1700000000 >"$board/clock"
-    printf 'in\n' >"$board/gpio/gpio4/direction"
-    printf '0\n' >"$board/gpio/gpio4/value"
-    printf 'in\n' >"$board/gpio/gpio5/direction"
-    printf '0\n' >"$board/gpio/gpio5/value"
-}
-
 mkdir -p "$tmp/work"
 cp examples/dvr.xml "$tmp/work/dvr.xml"
 
 # One run of a program on a fresh board, in the folder that holds dvr.xml.
+. "$repo"/scripts/whole-path-board.sh
 on_board() {
-    new_board "$tmp/board"
-    (cd "$tmp/work" && "$repo"/scripts/without-clock-right env -u TZ LD_PRELOAD="$lib" SIMBOARD_DIR="$tmp/board" "$@")
+    board_run "$tmp/board" "$tmp/work" "$lib" "$@"
 }
 
 # Peak resident set in KiB, the median of several runs.
