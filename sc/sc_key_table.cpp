@@ -72,24 +72,43 @@ constexpr size_t sc_key_name(const sc_key_source_t &source, size_t index, char *
     return len;
 }
 
-// Bytes of all names together: the text the table keeps them in.
-constexpr size_t sc_key_text_size()
+// Bytes of the names of the per-index keys together; the others are their
+// keys' own texts.
+constexpr size_t sc_indexed_text_size()
 {
     size_t size = 0;
     for (const sc_key_source_t &source : SC_KEY_SOURCES) {
-        for (size_t i = 0; i < sc_name_count(source); ++i) {
+        for (size_t i = 0; i < source.indices; ++i) {
             char name[SC_KEY_NAME_MAX] = {};
             size += sc_key_name(source, i, name);
         }
     }
     return size;
 }
-constexpr size_t SC_KEY_TEXT_SIZE = sc_key_text_size();
+constexpr size_t SC_INDEXED_TEXT_SIZE = sc_indexed_text_size();
+
+// The names of the per-index keys, one after the other, unterminated, in the
+// order of sc_keys.def.
+struct sc_indexed_text_t {
+    char text[SC_INDEXED_TEXT_SIZE];
+};
+
+constexpr sc_indexed_text_t sc_indexed_text_build()
+{
+    sc_indexed_text_t t{};
+    size_t used = 0;
+    for (const sc_key_source_t &source : SC_KEY_SOURCES) {
+        for (size_t i = 0; i < source.indices; ++i) {
+            used += sc_key_name(source, i, &t.text[used]);
+        }
+    }
+    return t;
+}
+constexpr sc_indexed_text_t SC_INDEXED_TEXT = sc_indexed_text_build();
 
 // The 8 bytes at p, and the n < 8 bytes at p, as one little-endian number
 // whatever the machine's byte order, so that the compiler's table and the
-// lookup at run time agree. Written out byte by byte, the 8-byte form compiles
-// to one load on a little-endian machine.
+// lookup at run time agree.
 constexpr uint64_t sc_byte(const char *p, size_t i)
 {
     return static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
@@ -99,6 +118,17 @@ constexpr uint64_t sc_word(const char *p)
 {
     return sc_byte(p, 0) | sc_byte(p, 1) | sc_byte(p, 2) | sc_byte(p, 3) | sc_byte(p, 4) |
            sc_byte(p, 5) | sc_byte(p, 6) | sc_byte(p, 7);
+}
+
+// sc_word as one load, for the lookup at run time.
+inline uint64_t sc_load_word(const char *p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
 }
 
 constexpr uint64_t sc_short_word(const char *p, size_t n)
@@ -127,6 +157,15 @@ constexpr sc_name_words_t sc_name_words(const char *name, size_t len)
     return {sc_word(name), sc_word(name + len / 2 - 4), sc_word(name + len - 8)};
 }
 
+inline sc_name_words_t sc_load_name_words(const char *name, size_t len)
+{
+    if (len < 8) {
+        const uint64_t word = sc_short_word(name, len);
+        return {word, word, word};
+    }
+    return {sc_load_word(name), sc_load_word(name + len / 2 - 4), sc_load_word(name + len - 8)};
+}
+
 constexpr size_t sc_name_hash(const sc_name_words_t &words, size_t len)
 {
     uint64_t h = (words.first ^ len) * 0x9e3779b97f4a7c15u;
@@ -136,14 +175,11 @@ constexpr size_t sc_name_hash(const sc_name_words_t &words, size_t len)
 }
 
 struct sc_key_name_t {
-    sc_name_words_t words;
-    uint16_t text; // offset of the name in the table's text
-    uint8_t len;
+    const char *name; // the key's own text, or its place in SC_INDEXED_TEXT
+    size_t len;
 };
-static_assert(SC_KEY_NAME_MAX <= 256 && SC_KEY_TEXT_SIZE <= 65536, "offsets and lengths fit");
 
 struct sc_key_table_t {
-    char text[SC_KEY_TEXT_SIZE];
     sc_key_name_t names[SC_KEY_SLOTS_MAX];      // by slot
     uint16_t bucket[SC_BUCKETS];                // slot + 1, or 0 for an empty bucket
     sc_key_entry_slots_t entry[SC_KEY_ENTRIES]; // by entry of sc_keys
@@ -152,15 +188,13 @@ struct sc_key_table_t {
     bool sound;                                 // every entry's indices in consecutive slots
 };
 
-constexpr bool sc_table_name_is(const sc_key_table_t &table, size_t slot, const char *name,
-                                size_t len)
+constexpr bool sc_same_name(const sc_key_name_t &key, const char *name, size_t len)
 {
-    const sc_key_name_t &key = table.names[slot];
     if (key.len != len) {
         return false;
     }
     for (size_t i = 0; i < len; ++i) {
-        if (table.text[key.text + i] != name[i]) {
+        if (key.name[i] != name[i]) {
             return false;
         }
     }
@@ -171,30 +205,35 @@ constexpr sc_key_table_t sc_key_table_build()
 {
     sc_key_table_t table{};
     table.sound = true;
-    size_t text_used = 0;
+    size_t indexed_used = 0;
     for (size_t e = 0; e < SC_KEY_ENTRIES; ++e) {
         const sc_key_source_t &source = SC_KEY_SOURCES[e];
         for (size_t i = 0; i < sc_name_count(source); ++i) {
-            char *name = &table.text[text_used];
-            const size_t len = sc_key_name(source, i, name);
-            size_t bucket = sc_name_hash(sc_name_words(name, len), len);
-            size_t probe = 0;
+            sc_key_name_t key = {source.key, 0};
+            if (source.indices == 0) {
+                while (source.key[key.len] != '\0') {
+                    ++key.len;
+                }
+            } else {
+                char name[SC_KEY_NAME_MAX] = {};
+                key.name = &SC_INDEXED_TEXT.text[indexed_used];
+                key.len = sc_key_name(source, i, name);
+                indexed_used += key.len;
+            }
+            size_t bucket = sc_name_hash(sc_name_words(key.name, key.len), key.len);
             size_t slot = 0;
-            for (;; bucket = (bucket + 1) % SC_BUCKETS, ++probe) {
+            for (size_t probe = 0;; bucket = (bucket + 1) % SC_BUCKETS, ++probe) {
                 if (table.bucket[bucket] == 0) {
                     slot = table.slots++;
-                    table.names[slot] = {sc_name_words(name, len), static_cast<uint16_t>(text_used),
-                                         static_cast<uint8_t>(len)};
+                    table.names[slot] = key;
                     table.bucket[bucket] = static_cast<uint16_t>(slot + 1);
-                    text_used += len;
                     if (probe > table.longest_probe) {
                         table.longest_probe = probe;
                     }
                     break;
                 }
-                // A name met again (one key read twice) keeps its slot; the
-                // copy just written is overwritten by the next name.
-                if (sc_table_name_is(table, table.bucket[bucket] - 1u, name, len)) {
+                // A name met again (one key read twice) keeps its slot.
+                if (sc_same_name(table.names[table.bucket[bucket] - 1u], key.name, key.len)) {
                     slot = table.bucket[bucket] - 1u;
                     break;
                 }
@@ -224,7 +263,7 @@ __attribute__((always_inline)) inline int sc_key_slot_of(const char *name, size_
     if (len == 0 || len >= SC_KEY_NAME_MAX) {
         return -1;
     }
-    const sc_name_words_t words = sc_name_words(name, len);
+    const sc_name_words_t words = sc_load_name_words(name, len);
     size_t bucket = sc_name_hash(words, len);
     for (size_t probe = 0; probe <= SC_KEY_TABLE.longest_probe; ++probe) {
         const unsigned entry = SC_KEY_TABLE.bucket[bucket];
@@ -232,11 +271,13 @@ __attribute__((always_inline)) inline int sc_key_slot_of(const char *name, size_
             return -1;
         }
         const sc_key_name_t &key = SC_KEY_TABLE.names[entry - 1];
-        if (key.len == len && key.words.first == words.first && key.words.middle == words.middle &&
-            key.words.last == words.last &&
-            (len <= SC_WORDS_WHOLE ||
-             std::memcmp(&SC_KEY_TABLE.text[key.text + 8], name + 8, len - 16) == 0)) {
-            return static_cast<int>(entry - 1);
+        if (key.len == len) {
+            const sc_name_words_t other = sc_load_name_words(key.name, len);
+            if (other.first == words.first && other.middle == words.middle &&
+                other.last == words.last &&
+                (len <= SC_WORDS_WHOLE || std::memcmp(key.name + 8, name + 8, len - 16) == 0)) {
+                return static_cast<int>(entry - 1);
+            }
         }
         bucket = (bucket + 1) % SC_BUCKETS;
     }
