@@ -1,5 +1,5 @@
 // The names of every profile key as a hash table that the compiler builds
-// from sc_keys.def, and the attributes of one element sorted into one slot per
+// from sc_keys.def, and the attributes of one element put into one slot per
 // name by a single pass over the element. Reading some 600 keys then costs one
 // hash of each attribute's name, with no sorting and no search per key.
 // Names match as TiXmlElement::Attribute(name) matches them: whole, byte for
