@@ -7,8 +7,9 @@
 #   scripts/install-deps.sh memory   measure the program's memory (scripts/measure-memory.sh)
 set -euo pipefail
 
+# systemd: systemd-analyze checks the boot unit.
 host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux
-    libxml2-utils)
+    libxml2-utils systemd)
 # The target's libraries come through multiarch; the tests run on its own C
 # library (libc6:armhf) under the user-mode emulator.
 armhf_pkgs=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libtinyxml-dev:armhf
