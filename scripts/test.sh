@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: on this PC, under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the device's 32-bit ARM build under qemu,
-# the clock tests under ThreadSanitizer, and each fuzz target for a short
-# while. Nothing it runs may set the real clock: as root, every suite runs
-# without CAP_SYS_TIME.
+# and UndefinedBehaviorSanitizer, the device's 32-bit ARM build under qemu (as
+# it is, and with a 64-bit time_t), the clock tests under ThreadSanitizer, and
+# each fuzz target for a short while. Nothing it runs may set the real clock:
+# as root, every suite runs without CAP_SYS_TIME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,5 +24,6 @@ run_suite() {
 run_suite default
 run_suite asan
 run_suite armhf
+run_suite armhf-time64
 run_suite tsan
 scripts/fuzz-smoke.sh

@@ -18,6 +18,7 @@ import argparse
 import math
 import shutil
 import sys
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -27,6 +28,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
 from simboard import MIN_TIME, file_line  # noqa: E402
 
 SKIP = 77
+# Where the build's install rules stage the image, once per run.
+STAGING = tempfile.TemporaryDirectory(prefix="dba-image-")
 
 LATER = 1735732800  # 2025-01-01 12:00:00 UTC
 EARLY = 1514764800  # 2018-01-01 00:00:00 UTC
@@ -36,13 +39,17 @@ BEFORE = 1700000000  # the VM's system clock right before every run
 RTC_LOG = "func:misc_rtc_read line:577 t=%d.\n"
 TRY_FAILED = "misc_rtc_read failed. ret(%d)\n"
 NO_RTC = "Product does not support rtc.\n"
+INIT_SCRIPT = "/etc/init.d/S05do_before_app"
+INIT_FAILED = b"do_before_app: failed with status %d (is /etc/dvr/dvr.xml a readable device profile?)\n"
 # The probe on a kernel without sysfs GPIO, where the lines do not exist.
 NO_GPIO = "open gpio4 direction failed!\nopen gpio5 direction failed!\nopen gpio4 value failed!\n"
 
 QEMU = None
 TIME_BITS = 0  # the program's time_t
 ASSETS = None
-PROGRAM = None
+IMAGE = None  # the staged image
+MAIN_APP = None
+SYSTEM = None  # the system's files the image's programs need
 
 
 def profile(**attrs) -> str:
@@ -53,7 +60,7 @@ def profile(**attrs) -> str:
 class Boot(unittest.TestCase):
     maxDiff = None
 
-    def boot(self, attrs, rtc, rtc_node=True, gpio_dirs=("in", "in"), tz=""):
+    def boot(self, attrs, rtc, rtc_node=True, gpio_dirs=("in", "in"), tz="", stderr=b""):
         env = {
             "CLOCK_BEFORE": str(BEFORE),
             "PROGRAM_TZ": tz,
@@ -64,10 +71,14 @@ class Boot(unittest.TestCase):
                 "%d:%d:%s" % (name, line, d) for (name, line), d in zip(vmboard.GPIO_LINES.items(), gpio_dirs)
             ),
         }
-        r = vmboard.boot(QEMU, ASSETS, PROGRAM, env, profile(**attrs), rtc)
+        r = vmboard.boot(QEMU, ASSETS, IMAGE, MAIN_APP, SYSTEM, env, None if attrs is None else profile(**attrs), rtc)
         self.result = r
         self.assertAround(r.clock_before, BEFORE, "system clock before")
-        self.assertEqual(r.stderr, b"", r.console)
+        # rcS started the init script, and the application came after it.
+        self.assertEqual(list(r.init_scripts), [INIT_SCRIPT], r.console)
+        self.assertIn("app_time", r.order, r.console)
+        self.assertLess(r.order.index("init_script"), r.order.index("app_time"), r.console)
+        self.assertEqual(r.stderr, stderr, r.console)
         if ASSETS.kernel.gpio_sysfs:
             self.assertEqual(r.gpio_dir, {n: "in" for n in vmboard.GPIO_LINES}, r.gpio_map)
         return r
@@ -92,9 +103,9 @@ class Boot(unittest.TestCase):
         self.assertEqual([e.seconds for e in r.events("rtc_set_time")], sets, r.console)
         return [e.seconds for e in r.events("rtc_read_time")]
 
-    def assertLog(self, want: str):
+    def assertLog(self, want: str, status: int = 0):
         self.assertEqual(self.result.log, want.encode(), self.result.console)
-        self.assertEqual(self.result.status, 0, self.result.console)
+        self.assertEqual(self.result.init_scripts[INIT_SCRIPT], status, self.result.console)
 
     def test_rtc_later_than_the_minimum_is_copied(self):
         # The RTC keeps UTC whatever zone the program runs in; January is
@@ -104,10 +115,10 @@ class Boot(unittest.TestCase):
         for t in reads:
             self.assertAround(t, LATER, "RTC read")
         self.assertLog(self.probe_log() + RTC_LOG % reads[0] + RTC_LOG % reads[1])
-        self.assertAround(self.result.clock_after, reads[0], "system clock after")
+        self.assertAround(self.result.app_time, reads[0], "system clock after")
         self.assertAround(self.result.rtc_after, LATER, "RTC after")
         # The system clock was set from the RTC with no fraction of a second.
-        self.assertLessEqual(abs(self.result.rtc_after - self.result.clock_after), 2, self.result.console)
+        self.assertLessEqual(abs(self.result.rtc_after - self.result.app_time), 2, self.result.console)
 
     def test_rtc_earlier_than_the_minimum_sets_both_clocks(self):
         self.boot({"support_rtc": "1"}, rtc=EARLY)
@@ -117,7 +128,7 @@ class Boot(unittest.TestCase):
         self.assertLog(
             self.probe_log() + RTC_LOG % reads[0] + RTC_LOG % reads[1] + file_line("adjust time..\n")
         )
-        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+        self.assertAround(self.result.app_time, MIN_TIME, "system clock after")
         self.assertAround(self.result.rtc_after, MIN_TIME, "RTC after")
 
     def test_rtc_at_2040(self):
@@ -135,7 +146,7 @@ class Boot(unittest.TestCase):
                 + RTC_LOG % -1
                 + file_line("adjust time..\n")
             )
-            self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+            self.assertAround(self.result.app_time, MIN_TIME, "system clock after")
             self.assertAround(self.result.rtc_after, MIN_TIME, "RTC after")
         else:
             # A 64-bit time_t carries it into the system clock; the RTC is
@@ -144,7 +155,7 @@ class Boot(unittest.TestCase):
             for t in reads:
                 self.assertAround(t, PAST_2038, "RTC read")
             self.assertLog(self.probe_log() + RTC_LOG % reads[0] + RTC_LOG % reads[1])
-            self.assertAround(self.result.clock_after, reads[0], "system clock after")
+            self.assertAround(self.result.app_time, reads[0], "system clock after")
             self.assertAround(self.result.rtc_after, PAST_2038, "RTC after")
 
     def test_no_rtc_in_profile_sets_the_minimum_without_opening_the_rtc(self):
@@ -153,14 +164,24 @@ class Boot(unittest.TestCase):
         self.boot({"support_rtc": "0"}, rtc=LATER)
         self.assertRtc(opens=0, reads=0, sets=[])
         self.assertLog(self.probe_log())
-        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+        self.assertAround(self.result.app_time, MIN_TIME, "system clock after")
+        self.assertAround(self.result.rtc_after, LATER, "RTC after")
+
+    def test_no_profile_is_reported_and_the_boot_goes_on(self):
+        # The folder is there, the profile is not: the init script says so
+        # and gives the program's status; the application still starts,
+        # with the clock as it was.
+        self.boot(None, rtc=LATER, stderr=INIT_FAILED % 255)
+        self.assertRtc(opens=0, reads=0, sets=[])
+        self.assertLog(file_line("sc_load_config failed\n"), status=255)
+        self.assertAround(self.result.app_time, BEFORE, "system clock after")
         self.assertAround(self.result.rtc_after, LATER, "RTC after")
 
     def test_rtc_device_missing_leaves_the_clock(self):
         self.boot({"support_rtc": "1"}, rtc=LATER, rtc_node=False)
         self.assertRtc(opens=0, reads=0, sets=[])
         self.assertLog(self.probe_log() + "misc_rtc_open failed!\n" + file_line("misc_rtc_open() failed.\n"))
-        self.assertAround(self.result.clock_after, BEFORE, "system clock after")
+        self.assertAround(self.result.app_time, BEFORE, "system clock after")
         self.assertAround(self.result.rtc_after, LATER, "RTC after")
 
     def test_board_without_rtc_never_touches_it(self):
@@ -169,7 +190,7 @@ class Boot(unittest.TestCase):
         # the write.
         self.assertRtc(opens=1, reads=0, sets=[])
         self.assertLog(self.probe_log() + NO_RTC + NO_RTC + file_line("adjust time..\n") + NO_RTC)
-        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+        self.assertAround(self.result.app_time, MIN_TIME, "system clock after")
         self.assertAround(self.result.rtc_after, LATER, "RTC after")
 
     def test_gpio_output_is_made_input(self):
@@ -180,11 +201,11 @@ class Boot(unittest.TestCase):
         # 4 was logged as changed.
         self.boot({"support_rtc": "0"}, rtc=LATER, gpio_dirs=("out", "in"))
         self.assertLog("set gpio:4 dir in.\n")
-        self.assertAround(self.result.clock_after, MIN_TIME, "system clock after")
+        self.assertAround(self.result.app_time, MIN_TIME, "system clock after")
 
 
 def _prerequisites(args):
-    global QEMU, ASSETS, PROGRAM, TIME_BITS
+    global QEMU, ASSETS, IMAGE, MAIN_APP, SYSTEM, TIME_BITS
     TIME_BITS = args.time_bits
     QEMU = args.qemu or shutil.which("qemu-system-arm")
     if not QEMU:
@@ -193,7 +214,10 @@ def _prerequisites(args):
         if not shutil.which(tool):
             raise vmboard.Unavailable("%s not found (Debian package %s)" % (tool, package))
     ASSETS = vmboard.assets(Path(args.cache))
-    PROGRAM = vmboard.program_files(Path(args.exe), args.readelf)
+    IMAGE = Path(STAGING.name)
+    vmboard.stage_image(args.cmake, Path(args.build), IMAGE)
+    MAIN_APP = Path(args.main_app)
+    SYSTEM = vmboard.system_files(IMAGE, [IMAGE / "usr/bin/do_before_app", MAIN_APP], args.readelf)
     print(
         "system: kernel %s (%s), RTC driver %s, GPIO %s"
         % (
@@ -208,7 +232,9 @@ def _prerequisites(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", help="the ARM build of do_before_app")
+    parser.add_argument("--build", help="the ARM build tree, staged as an image is")
+    parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--main-app", help="the ARM build of the stand-in application")
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--cache", help="folder for the downloaded packages")
     parser.add_argument("--qemu", default="", help="qemu-system-arm to use (default: from PATH)")
@@ -219,8 +245,8 @@ def main():
         for name in unittest.TestLoader().getTestCaseNames(Boot):
             print(name)
         return 0
-    if not args.exe or not args.cache:
-        parser.error("--exe and --cache are needed")
+    if not args.build or not args.main_app or not args.cache:
+        parser.error("--build, --main-app and --cache are needed")
     try:
         _prerequisites(args)
     except vmboard.Unavailable as e:

@@ -7,10 +7,13 @@ PC. Nothing here runs ARM code on the PC itself.
 
 Packages come from apt (`apt-get download`, unpacked with dpkg-deb, never
 installed) into a cache folder; each boot gets an initramfs made on the spot
-from busybox, the program, its libraries, init.sh and the scenario."""
+from busybox, the image as the build's install rules stage it (the program,
+the base library, the init script), the system's libraries, the test's boot
+files (init.sh, inittab, rcS, report, the stand-in application) and the
+scenario. The VM boots as the device does: BusyBox init runs rcS, which runs
+the image's init scripts, then the application."""
 
 import base64
-import calendar
 import fcntl
 import gzip
 import os
@@ -33,8 +36,10 @@ BUSYBOX = "busybox-static:armhf"
 MULTIARCH_DIRS = ("/usr/lib/arm-linux-gnueabihf", "/lib/arm-linux-gnueabihf")
 # ...and where the VM's loader looks for them.
 VM_SYSTEM_LIBS = "lib/arm-linux-gnueabihf"
-VM_PRODUCT_LIBS = "usr/lib"
-VM_PROGRAM = "usr/bin/do_before_app"
+# The stand-in for the main application, and the folder the init script
+# starts the program in (its default).
+VM_MAIN_APP = "usr/bin/main_app"
+PROFILE_DIR = "etc/dvr"
 
 # The virt machine's GPIO controller, and the two of its lines that the
 # program's lines 4 and 5 name. Line 3 is the machine's power button, which
@@ -220,25 +225,36 @@ def _readelf(readelf: str, args: List[str], path: Path) -> str:
     return out.stdout
 
 
-def program_files(exe: Path, readelf: str) -> Dict[str, Path]:
-    """Where each file of the program goes in the VM: the executable, the
-    loader it requests, and every shared library it needs, found the way the
-    build machine's loader would (RUNPATH first, then multiarch). Libraries
-    of the build tree go to the product's folder, the rest to the system's."""
-    files: Dict[str, Path] = {VM_PROGRAM: exe}
-    interp = re.search(r"program interpreter: (\S+)\]", _readelf(readelf, ["-l"], exe))
-    if not interp:
-        raise AssertionError("%s requests no program interpreter" % exe)
-    files[interp.group(1).lstrip("/")] = Path(interp.group(1)).resolve()
+def stage_image(cmake: str, build: Path, root: Path):
+    """The build's own install rules, as an image build runs them: the
+    program, the base library and the boot files under `root`."""
+    out = _run([cmake, "--install", str(build), "--prefix", str(root)])
+    if out.returncode != 0:
+        raise AssertionError("cmake --install %s: %s" % (build, out.stderr))
 
-    todo = [exe]
+
+def system_files(image: Path, programs: List[Path], readelf: str) -> Dict[str, Path]:
+    """The system's files that the image's programs need, by their place in
+    the VM: the loader each requests, and every shared library found the way
+    the build machine's loader would (RUNPATH first, then multiarch). What a
+    RUNPATH finds inside the image is there already."""
+    files: Dict[str, Path] = {}
+    todo = []
+    for exe in programs:
+        interp = re.search(r"program interpreter: (\S+)\]", _readelf(readelf, ["-l"], exe))
+        if not interp:
+            raise AssertionError("%s requests no program interpreter" % exe)
+        files[interp.group(1).lstrip("/")] = Path(interp.group(1)).resolve()
+        todo.append(exe)
+
     seen = set()
+    image = image.resolve()
     while todo:
         elf = todo.pop()
         dyn = _readelf(readelf, ["-d"], elf)
         runpath = []
         for m in re.finditer(r"\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[([^\]]*)\]", dyn):
-            runpath += [d for d in m.group(1).split(":") if d]
+            runpath += [d.replace("$ORIGIN", str(elf.parent)) for d in m.group(1).split(":") if d]
         for name in re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dyn):
             if name in seen:
                 continue
@@ -246,8 +262,10 @@ def program_files(exe: Path, readelf: str) -> Dict[str, Path]:
             for d in runpath + list(MULTIARCH_DIRS):
                 cand = Path(d) / name
                 if cand.exists():
-                    dest = VM_SYSTEM_LIBS if d in MULTIARCH_DIRS else VM_PRODUCT_LIBS
-                    files["%s/%s" % (dest, name)] = cand.resolve()
+                    if d in MULTIARCH_DIRS:
+                        files["%s/%s" % (VM_SYSTEM_LIBS, name)] = cand.resolve()
+                    elif image not in cand.resolve().parents:
+                        raise AssertionError("%s needs %s from outside the image: %s" % (elf, name, cand))
                     todo.append(cand.resolve())
                     break
             else:
@@ -260,19 +278,36 @@ def program_files(exe: Path, readelf: str) -> Dict[str, Path]:
 
 
 def build_initramfs(
-    out: Path, a: Assets, program: Dict[str, Path], env: Dict[str, str], profile: Optional[str]
+    out: Path,
+    a: Assets,
+    image: Path,
+    main_app: Path,
+    system: Dict[str, Path],
+    env: Dict[str, str],
+    profile: Optional[str],
 ):
-    """A gzip'd cpio (newc) archive: busybox as /bin/sh and every applet,
-    init.sh as /init, the program, and the scenario under /scenario."""
+    """A gzip'd cpio (newc) archive: busybox as init, /bin/sh and every
+    applet; the staged image (program, base library, init script); the
+    system's libraries; the boot script, inittab, stand-in application and
+    report of the test; and the scenario, whose profile is in the init
+    script's folder."""
     with tempfile.TemporaryDirectory(prefix="dba-initramfs-") as tmp:
         root = Path(tmp)
-        for d in ("bin", "dev", "proc", "sys", "run", "scenario/work"):
+        shutil.copytree(image, root, symlinks=True, dirs_exist_ok=True)
+        for d in ("bin", "dev", "proc", "sys", "run", "etc/init.d", PROFILE_DIR, "scenario", "usr/bin"):
             (root / d).mkdir(parents=True, exist_ok=True)
         shutil.copy(a.busybox, root / "bin" / "busybox")
         os.symlink("busybox", root / "bin" / "sh")
-        shutil.copy(HERE / "init.sh", root / "init")
-        (root / "init").chmod(0o755)
-        for dest, src in program.items():
+        for src, dest in (
+            ("init.sh", "init"),
+            ("rcS", "etc/init.d/rcS"),
+            ("report", "bin/report"),
+            ("inittab", "etc/inittab"),
+        ):
+            shutil.copy(HERE / src, root / dest)
+            (root / dest).chmod(0o644 if dest == "etc/inittab" else 0o755)
+        shutil.copy(main_app, root / VM_MAIN_APP)
+        for dest, src in system.items():
             (root / dest).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(src, root / dest)
         modules = []
@@ -285,7 +320,7 @@ def build_initramfs(
         lines = ["%s=%s\n" % (k, shlex.quote(v)) for k, v in env.items()]
         (root / "scenario" / "env").write_text("".join(lines))
         if profile is not None:
-            (root / "scenario" / "work" / "dvr.xml").write_text(profile)
+            (root / PROFILE_DIR / "dvr.xml").write_text(profile)
 
         names = sorted(str(p.relative_to(root)) for p in root.rglob("*"))
         cpio = subprocess.run(
@@ -314,29 +349,22 @@ class TraceEvent:
 class Result:
     console: str
     span: float  # seconds from qemu's start to its end, measured on the PC
-    status: int = -1
-    log: bytes = b""
+    init_scripts: Dict[str, int] = field(default_factory=dict)  # each S??* script's status
+    log: bytes = b""  # the init scripts' standard output: the program's log
     stderr: bytes = b""
     clock_before: Optional[int] = None
-    clock_after: Optional[int] = None
-    rtc_after: Optional[int] = None  # hwclock -r -u after the run
-    hwclock: str = ""
+    app_time: Optional[int] = None  # the clock as the stand-in application saw it
+    rtc_after: Optional[int] = None  # the kernel's count of the RTC, at the report
     gpio_map: Dict[int, str] = field(default_factory=dict)  # program's line -> real sysfs folder
     gpio_dir: Dict[int, str] = field(default_factory=dict)  # program's line -> direction after
     trace: List[TraceEvent] = field(default_factory=list)
+    order: List[str] = field(default_factory=list)  # the kinds of marked lines, as they came
 
     def events(self, event: str, comm: str = "do_before_app") -> List[TraceEvent]:
         return [e for e in self.trace if e.event == event and e.comm == comm]
 
 
 TRACE_LINE = re.compile(r"^\s*(.+)-\d+\s+\[\d+\].*?\s(rtc_open|rtc_read_time|rtc_set_time):(.*)$")
-
-
-def _parse_hwclock(text: str) -> Optional[int]:
-    # busybox: "Wed Jul  3 00:00:03 2019  0.000000 seconds", in the VM's
-    # zone, which is UTC (no TZ, no zone files).
-    m = re.match(r"(\w{3} \w{3} +\d+ \d\d:\d\d:\d\d \d{4})", text)
-    return calendar.timegm(time.strptime(m.group(1), "%a %b %d %H:%M:%S %Y")) if m else None
 
 
 def parse(console: str, span: float) -> Result:
@@ -351,15 +379,16 @@ def parse(console: str, span: float) -> Result:
     log, err = [], []
     for l in marked:
         key, _, val = l.partition(" ")
-        if key == "status":
-            r.status = int(val)
+        r.order.append(key)
+        if key == "init_script":
+            script, status = val.rsplit(" ", 1)
+            r.init_scripts[script] = int(status)
         elif key == "clock_before":
             r.clock_before = int(val)
-        elif key == "clock_after":
-            r.clock_after = int(val)
-        elif key == "hwclock":
-            r.hwclock = val
-            r.rtc_after = _parse_hwclock(val)
+        elif key == "app_time":
+            r.app_time = int(val)
+        elif key == "rtc_after":
+            r.rtc_after = int(val) if re.fullmatch(r"\d+", val) else None
         elif key == "gpio_map":
             name, _line, _num, real = val.split(" ", 3)
             r.gpio_map[int(name)] = real
@@ -403,7 +432,9 @@ def qemu_command(qemu: str, k: Kernel, initrd: Path, rtc_base: int) -> List[str]
 def boot(
     qemu: str,
     a: Assets,
-    program: Dict[str, Path],
+    image: Path,
+    main_app: Path,
+    system: Dict[str, Path],
     env: Dict[str, str],
     profile: Optional[str],
     rtc_base: int,
@@ -412,11 +443,10 @@ def boot(
     and what the VM printed."""
     with tempfile.TemporaryDirectory(prefix="dba-vm-") as tmp:
         initrd = Path(tmp) / "initrd.gz"
-        build_initramfs(initrd, a, program, env, profile)
-        cmd = qemu_command(qemu, a.kernel, initrd, rtc_base)
+        build_initramfs(initrd, a, image, main_app, system, env, profile)
         # The emulator needs no right to set the PC's clock; make sure it
         # has none.
-        cmd = [str(WITHOUT_CLOCK_RIGHT)] + cmd
+        cmd = [str(WITHOUT_CLOCK_RIGHT)] + qemu_command(qemu, a.kernel, initrd, rtc_base)
         start = time.monotonic()
         try:
             proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=BOOT_TIMEOUT)
