@@ -47,9 +47,7 @@ NO_GPIO = "open gpio4 direction failed!\nopen gpio5 direction failed!\nopen gpio
 QEMU = None
 TIME_BITS = 0  # the program's time_t
 ASSETS = None
-IMAGE = None  # the staged image
-MAIN_APP = None
-SYSTEM = None  # the system's files the image's programs need
+IMAGE = None
 
 
 def profile(**attrs) -> str:
@@ -71,7 +69,7 @@ class Boot(unittest.TestCase):
                 "%d:%d:%s" % (name, line, d) for (name, line), d in zip(vmboard.GPIO_LINES.items(), gpio_dirs)
             ),
         }
-        r = vmboard.boot(QEMU, ASSETS, IMAGE, MAIN_APP, SYSTEM, env, None if attrs is None else profile(**attrs), rtc)
+        r = vmboard.boot(QEMU, ASSETS, IMAGE, env, None if attrs is None else profile(**attrs), rtc)
         self.result = r
         self.assertAround(r.clock_before, BEFORE, "system clock before")
         # rcS started the init script, and the application came after it.
@@ -205,7 +203,7 @@ class Boot(unittest.TestCase):
 
 
 def _prerequisites(args):
-    global QEMU, ASSETS, IMAGE, MAIN_APP, SYSTEM, TIME_BITS
+    global QEMU, ASSETS, IMAGE, TIME_BITS
     TIME_BITS = args.time_bits
     QEMU = args.qemu or shutil.which("qemu-system-arm")
     if not QEMU:
@@ -214,10 +212,11 @@ def _prerequisites(args):
         if not shutil.which(tool):
             raise vmboard.Unavailable("%s not found (Debian package %s)" % (tool, package))
     ASSETS = vmboard.assets(Path(args.cache))
-    IMAGE = Path(STAGING.name)
-    vmboard.stage_image(args.cmake, Path(args.build), IMAGE)
-    MAIN_APP = Path(args.main_app)
-    SYSTEM = vmboard.system_files(IMAGE, [IMAGE / "usr/bin/do_before_app", MAIN_APP], args.readelf)
+    root = Path(STAGING.name)
+    vmboard.stage_image(args.cmake, Path(args.build), root)
+    main_app = Path(args.main_app)
+    system = vmboard.system_files(root, [root / "usr/bin/do_before_app", main_app], args.readelf)
+    IMAGE = vmboard.Image(root, main_app, system)
     print(
         "system: kernel %s (%s), RTC driver %s, GPIO %s"
         % (

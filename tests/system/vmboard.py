@@ -277,15 +277,16 @@ def system_files(image: Path, programs: List[Path], readelf: str) -> Dict[str, P
 # ---------------------------------------------------------------- initramfs
 
 
-def build_initramfs(
-    out: Path,
-    a: Assets,
-    image: Path,
-    main_app: Path,
-    system: Dict[str, Path],
-    env: Dict[str, str],
-    profile: Optional[str],
-):
+@dataclass
+class Image:
+    """What a boot puts in the VM besides busybox and the test's own files."""
+
+    root: Path  # the image as staged by the build's install rules
+    main_app: Path  # the stand-in for the main application
+    system: Dict[str, Path]  # the system's files the programs need, by their place in the VM
+
+
+def build_initramfs(out: Path, a: Assets, image: Image, env: Dict[str, str], profile: Optional[str]):
     """A gzip'd cpio (newc) archive: busybox as init, /bin/sh and every
     applet; the staged image (program, base library, init script); the
     system's libraries; the boot script, inittab, stand-in application and
@@ -293,7 +294,7 @@ def build_initramfs(
     script's folder."""
     with tempfile.TemporaryDirectory(prefix="dba-initramfs-") as tmp:
         root = Path(tmp)
-        shutil.copytree(image, root, symlinks=True, dirs_exist_ok=True)
+        shutil.copytree(image.root, root, symlinks=True, dirs_exist_ok=True)
         for d in ("bin", "dev", "proc", "sys", "run", "etc/init.d", PROFILE_DIR, "scenario", "usr/bin"):
             (root / d).mkdir(parents=True, exist_ok=True)
         shutil.copy(a.busybox, root / "bin" / "busybox")
@@ -306,8 +307,8 @@ def build_initramfs(
         ):
             shutil.copy(HERE / src, root / dest)
             (root / dest).chmod(0o644 if dest == "etc/inittab" else 0o755)
-        shutil.copy(main_app, root / VM_MAIN_APP)
-        for dest, src in system.items():
+        shutil.copy(image.main_app, root / VM_MAIN_APP)
+        for dest, src in image.system.items():
             (root / dest).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(src, root / dest)
         modules = []
@@ -429,21 +430,12 @@ def qemu_command(qemu: str, k: Kernel, initrd: Path, rtc_base: int) -> List[str]
     ]
 
 
-def boot(
-    qemu: str,
-    a: Assets,
-    image: Path,
-    main_app: Path,
-    system: Dict[str, Path],
-    env: Dict[str, str],
-    profile: Optional[str],
-    rtc_base: int,
-) -> Result:
+def boot(qemu: str, a: Assets, image: Image, env: Dict[str, str], profile: Optional[str], rtc_base: int) -> Result:
     """One boot of the scenario: the initramfs, qemu until it powers off,
     and what the VM printed."""
     with tempfile.TemporaryDirectory(prefix="dba-vm-") as tmp:
         initrd = Path(tmp) / "initrd.gz"
-        build_initramfs(initrd, a, image, main_app, system, env, profile)
+        build_initramfs(initrd, a, image, env, profile)
         # The emulator needs no right to set the PC's clock; make sure it
         # has none.
         cmd = [str(WITHOUT_CLOCK_RIGHT)] + qemu_command(qemu, a.kernel, initrd, rtc_base)
