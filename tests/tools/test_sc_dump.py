@@ -730,6 +730,26 @@ class Schema(unittest.TestCase):
                                   capture_output=True, timeout=60)
         return proc.returncode, proc.stderr.decode("utf-8", "replace")
 
+    def test_one_attribute_per_key_typed_by_its_field(self):
+        ns = {"xs": "http://www.w3.org/2001/XMLSchema"}
+        declared = {a.get("name"): a.get("type")
+                    for a in ET.parse(self.xsd).getroot().iterfind("xs:element/xs:complexType/xs:attribute", ns)}
+        # The example sets every key; the PTZ keys go up to the array's end.
+        attrs = ET.parse(EXAMPLE).getroot().attrib
+        expected = set(attrs) | {"ptz_chn%d_type" % i for i in range(PTZ_ENTRIES)}
+        self.assertEqual(set(declared), expected)
+        d = run_tool("--json", "--hw-id", "0", EXAMPLE).json()
+        for name in attrs:
+            with self.subTest(name):
+                if name == "p2pagents" or name == "sales_channel":
+                    self.assertEqual(declared[name], name)
+                elif name == "white_led_max_power_ratio":
+                    self.assertEqual(declared[name], "finite_double")
+                elif name in d and isinstance(d[name], str):
+                    self.assertEqual(declared[name], "text%d" % WIDTHS.get(name, 32))
+                else:
+                    self.assertEqual(declared[name], "xs:int")
+
     def test_accepts_every_example(self):
         for name in sorted(os.listdir(EXAMPLES)):
             if name.endswith(".xml"):
