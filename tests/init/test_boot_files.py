@@ -77,6 +77,17 @@ class Staging(unittest.TestCase):
         # Unknown keys and bad values are warnings only; any output counts.
         self.assertEqual((out.returncode, out.stdout + out.stderr), (0, ""))
 
+    def test_the_unit_is_enabled_in_the_image_as_the_readme_says(self):
+        systemctl = shutil.which("systemctl")
+        self.assertIsNotNone(systemctl, "systemctl not found (Debian package systemd)")
+        stage(self.tmp, "boot")
+        out = subprocess.run(
+            [systemctl, "--root=%s" % self.tmp, "enable", "do_before_app.service"], capture_output=True, text=True
+        )
+        self.assertEqual(out.returncode, 0, out.stderr)
+        link = self.tmp / "etc/systemd/system/sysinit.target.wants/do_before_app.service"
+        self.assertEqual(os.readlink(link), "/" + UNIT)
+
     def test_unit_and_script_start_the_same_program_in_the_same_folder(self):
         stage(self.tmp, "boot")
         script = (self.tmp / SCRIPT).read_text()
