@@ -1,10 +1,14 @@
 """Start-up scenarios on an emulated ARM board with a real kernel: the RTC is
 the kernel's PL031 driver behind /dev/rtc0, the clock is the VM's own, the
-GPIO lines are real sysfs files. One VM boot per scenario.
+GPIO lines are real sysfs files. One VM boot per scenario, as a device boots:
+BusyBox init runs rcS, rcS the staged image's init script, which starts the
+program from its profile folder; then a stand-in for the main application
+records the time it sees.
 
 As in the end-to-end tests on the simulated board, each scenario compares the
-exact bytes of the log and the exit status, and what became of the system
-clock and the RTC. The RTC keeps running from the time qemu starts it with,
+exact bytes of the log and the exit status (the init script's, which is the
+program's), and what became of the system clock, as the application sees it,
+and of the RTC. The RTC keeps running from the time qemu starts it with,
 so every time is checked inside a window as wide as the boot took. What the
 program did to the RTC comes from the kernel itself: a kprobe on the RTC
 device's open and the RTC core's trace points for each read and set, which
@@ -12,7 +16,7 @@ also give the exact times the program was handed.
 
 GPIO: the program's lines 4 and 5 are the PL061's lines 0 and 1 (numbered
 from the chip's base, which the kernel picks), exported and named gpio4 and
-gpio5 by symlinks on a tmpfs over /sys/class/gpio (see init.sh)."""
+gpio5 by symlinks on a tmpfs over /sys/class/gpio (see rcS)."""
 
 import argparse
 import math
