@@ -76,6 +76,9 @@ const long long SECONDS_PER_DAY = 86400;
 const long long DAYS_PER_ERA = 146097;
 // From 0000-03-01 to 1970-01-01.
 const long long EPOCH_DAYS = 719468;
+// Some 36 billion years either way: beyond every year an int holds, and far
+// enough from the ends of long long that the arithmetic below cannot overflow.
+const long long SECONDS_LIMIT = 1LL << 60;
 
 long long floor_div(long long a, long long b)
 {
@@ -103,6 +106,8 @@ bool is_leap(long long year)
 // false when the year does not fit its int.
 bool rtc_fields_of(long long seconds, struct rtc_time *r)
 {
+    if (seconds > SECONDS_LIMIT || seconds < -SECONDS_LIMIT)
+        return false;
     const long long days = floor_div(seconds, SECONDS_PER_DAY);
     const long long secs = seconds - days * SECONDS_PER_DAY;
     const long long z = days + EPOCH_DAYS;

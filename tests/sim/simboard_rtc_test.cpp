@@ -222,15 +222,31 @@ TEST_F(RtcTest, ReadAgreesWithTheCLibraryAndSetReadsBack)
 
 TEST_F(RtcTest, TimeWhoseYearNoFieldHoldsIsAnOverflow)
 {
-    // Year 292277026596, beyond the int of tm_year.
-    put("rtc/time", "9223372036854775807");
+    put("rtc/time", "0");
     const int fd = open(RTC, O_RDWR);
+    std::vector<std::string> want = {"rtc_open ok " + fd_text(fd)};
+    // The first years past what tm_year holds, either way, and the ends of
+    // what the file can say.
+    const char *const times[] = {"67768036191676800", "-67768040609827201", "9223372036854775807",
+                                 "-9223372036854775808"};
+    for (const char *t : times) {
+        SCOPED_TRACE(t);
+        put("rtc/time", t);
+        rtc_time r = {};
+        errno = 0;
+        EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), -1);
+        EXPECT_EQ(errno, EOVERFLOW);
+        want.push_back("rtc_read EOVERFLOW");
+    }
+    // The last second whose year tm_year holds.
+    put("rtc/time", "67768036191676799");
     rtc_time r = {};
-    errno = 0;
-    EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), -1);
-    EXPECT_EQ(errno, EOVERFLOW);
+    ASSERT_EQ(ioctl(fd, RTC_RD_TIME, &r), 0);
+    expect_fields(r, Fields{59, 59, 23, 31, 11, INT_MAX, 3, 364, 0});
     close(fd);
-    EXPECT_EQ(events()[1], "rtc_read EOVERFLOW");
+    want.push_back("rtc_read ok 2147485547-12-31 23:59:59");
+    want.push_back("rtc_close " + fd_text(fd));
+    EXPECT_EQ(events(), want);
 }
 
 TEST_F(RtcTest, DoesNotAdvanceByItself)
