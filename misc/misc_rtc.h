@@ -5,6 +5,11 @@
 
 #include <ctime>
 
+// 2019-07-03 00:00:00 UTC: the start-up never leaves the clock earlier than
+// this (unless the RTC device cannot be opened), and no running device's clock
+// is earlier.
+constexpr time_t MISC_MIN_SYSTEM_TIME = 1562112000;
+
 // Descriptor of the open RTC device, -1 while it is closed.
 extern int g_rtc_fd;
 

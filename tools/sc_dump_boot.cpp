@@ -2,6 +2,7 @@
 // as JSON, and as reports (see sc_dump_boot.h).
 #include "sc_dump_boot.h"
 
+#include "misc_rtc.h"
 #include "sc_dump_escape.h"
 
 #include <cinttypes>
@@ -12,13 +13,10 @@
 namespace
 {
 
-// The start-up's minimum time: the clock is never left earlier than this.
-const time_t SC_DUMP_MIN_TIME = 1562112000;
-
 std::string sc_dump_min_time()
 {
     struct tm tm;
-    gmtime_r(&SC_DUMP_MIN_TIME, &tm);
+    gmtime_r(&MISC_MIN_SYSTEM_TIME, &tm);
     char buf[32];
     std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S UTC", &tm);
     return buf;

@@ -11,8 +11,6 @@
 namespace
 {
 
-// 2019-07-03 00:00:00 UTC: no clock of a running device is earlier.
-const time_t MIN_SYSTEM_TIME = 1562112000;
 // The RTC keeps UTC on every product.
 const int RTC_KEEPS_UTC = 1;
 
@@ -26,7 +24,7 @@ int main()
     }
 
     struct timeval min_time;
-    min_time.tv_sec = MIN_SYSTEM_TIME;
+    min_time.tv_sec = MISC_MIN_SYSTEM_TIME;
     min_time.tv_usec = 0;
 
     if (sc_get_support_rtc() == 0) {
@@ -45,10 +43,10 @@ int main()
         __wrap_printf("File(%s) misc_rtc_to_sysclock() failed.\n", __FILE__);
 
     // A failed read gives 0 or -1, which is below the minimum as well.
-    if (misc_rtc_read(RTC_KEEPS_UTC) < MIN_SYSTEM_TIME) {
+    if (misc_rtc_read(RTC_KEEPS_UTC) < MISC_MIN_SYSTEM_TIME) {
         __wrap_printf("File(%s) adjust time..\n", __FILE__);
         settimeofday(&min_time, nullptr);
-        misc_rtc_write(MIN_SYSTEM_TIME, RTC_KEEPS_UTC);
+        misc_rtc_write(MISC_MIN_SYSTEM_TIME, RTC_KEEPS_UTC);
     }
 
     misc_rtc_close();
