@@ -18,7 +18,6 @@
 #include "sc_profile_file.h"
 #include "sc_read.h"
 #include "sc_schema.h"
-#include "sc_xml_depth.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -170,66 +169,59 @@ void check_variant(const sc_config_t *read, const sc_config_t *adjusted, int hw_
     FUZZ_CHECK(std::memcmp(&want, adjusted, sizeof want) == 0);
 }
 
-// How deeply the document's elements nest, the top level counting 1, by an
-// iterative walk: the tree may be deeper than a recursion would survive.
-int element_depth(const TiXmlDocument &doc)
+// The elements and attributes of the tree TinyXML left, by an iterative
+// walk: TinyXML links each element into the tree as its parse returns, failed
+// or not, so a failed parse leaves what it made too.
+sc_profile_counts_t tree_counts(const TiXmlDocument &doc)
 {
-    int deepest = 0;
-    int depth = 0;
+    sc_profile_counts_t counts = {0, 0};
     const TiXmlNode *node = doc.FirstChild();
     while (node != nullptr) {
-        const bool element = node->Type() == TiXmlNode::TINYXML_ELEMENT;
-        if (element && depth + 1 > deepest) {
-            deepest = depth + 1;
-        }
-        if (element && node->FirstChild() != nullptr) {
-            ++depth;
-            node = node->FirstChild();
-            continue;
+        const TiXmlElement *element = node->ToElement();
+        if (element != nullptr) {
+            ++counts.elements;
+            for (const TiXmlAttribute *a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+                ++counts.attributes;
+            }
+            if (element->FirstChild() != nullptr) {
+                node = element->FirstChild();
+                continue;
+            }
         }
         while (node != nullptr && node->NextSibling() == nullptr) {
             node = node->Parent();
             if (node == &doc) {
                 node = nullptr;
-            } else if (node != nullptr) {
-                --depth;
             }
         }
         if (node != nullptr) {
             node = node->NextSibling();
         }
     }
-    return deepest;
+    return counts;
 }
 
-// Documents small enough for TinyXML's recursion in this process's 8 MiB
-// stack (some 37000 levels take it all) are also parsed without the guard.
-const size_t UNGUARDED_PARSE_MAX = 32768;
-
-// The nesting scan against the depth TinyXML's parser reaches, whether the
-// parse succeeds or not: TinyXML links each element into the tree as its
-// parse returns, failed or not, so the tree it leaves is as deep as its
-// recursion went. At any bound the scan must see at least that depth (so a
-// mistake that would take 257 levels to matter shows in a few), and for a
-// document that parses, no more.
-void check_depth_scan(const char *path, size_t size)
+// The sentences that prove the bounds, held against TinyXML itself: every
+// element it made has a '<' before a name's first byte of its own, every
+// attribute an '=' of its own, so the text's counts are never below the
+// tree's, whether the parse succeeded or not.
+void check_bound_proofs(const char *path, const TiXmlDocument &doc)
 {
-    if (size > UNGUARDED_PARSE_MAX) {
-        return;
-    }
     sc_profile_text_t text;
-    FUZZ_CHECK(sc_profile_text_read(path, &text));
-    TiXmlDocument doc(path);
-    const bool parsed = sc_profile_text_parse(&doc, &text);
-    const int depth = element_depth(doc);
-    if (depth > 0) {
-        FUZZ_CHECK(!sc_xml_depth_within(text.bytes, text.len, depth - 1));
-    }
-    if (parsed) {
-        FUZZ_CHECK(sc_xml_depth_within(text.bytes, text.len, depth));
-    }
-    doc.Clear();
+    FUZZ_CHECK(sc_profile_text_read(path, &text, nullptr));
+    const sc_profile_counts_t counted = sc_profile_count(text.bytes, text.len);
     sc_profile_text_release(&text);
+    const sc_profile_counts_t made = tree_counts(doc);
+    FUZZ_CHECK(made.elements <= counted.elements);
+    FUZZ_CHECK(made.attributes <= counted.attributes);
+}
+
+// A refusal names a bound that the input does exceed.
+void check_refusal(const sc_profile_refusal_t &why, size_t size)
+{
+    FUZZ_CHECK(why.status == SC_PROFILE_OVER_BOUND);
+    FUZZ_CHECK(why.found > sc_profile_bound_info[why.bound].limit);
+    FUZZ_CHECK(why.bound != SC_PROFILE_BOUND_BYTES || why.found == size);
 }
 
 } // namespace
@@ -256,18 +248,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(std::fwrite(data, 1, size, f) == size);
     FUZZ_CHECK(std::fclose(f) == 0);
 
-    check_depth_scan(g_path.c_str(), size);
-
-    // The loader's own reading, with its guard before the document reaches
+    // The loader's own reading, with its bounds before the document reaches
     // TinyXML.
     TiXmlDocument doc(g_path.c_str());
-    const sc_profile_status_t status = sc_profile_load(&doc, g_path.c_str());
-    FUZZ_CHECK(status != SC_PROFILE_UNREADABLE);
+    sc_profile_refusal_t why;
+    const sc_profile_status_t status = sc_profile_load(&doc, g_path.c_str(), &why);
+    if (status != SC_PROFILE_PARSED && status != SC_PROFILE_NOT_XML) {
+        check_refusal(why, size);
+        return 0;
+    }
+    check_bound_proofs(g_path.c_str(), doc);
     if (status != SC_PROFILE_PARSED) {
         doc.Clear();
         return 0;
     }
-    FUZZ_CHECK(element_depth(doc) <= SC_XML_DEPTH_MAX);
     const TiXmlElement *dvr = doc.FirstChildElement("dvr");
     if (dvr == nullptr) {
         doc.Clear();

@@ -6,6 +6,8 @@
 #include "sc_profile_file.h"
 #include "sc_read.h"
 
+#include <new>
+
 sc_config_t sc_config;
 int g_sc_config_loaded = 0;
 int g_hw_id = -1;
@@ -16,24 +18,29 @@ int sc_load_config()
     if (g_sc_config_loaded == 1) {
         return 0;
     }
-    TiXmlDocument doc("dvr.xml");
-    if (sc_profile_load(&doc, "dvr.xml") != SC_PROFILE_PARSED) {
+    // TinyXML reports a failed allocation by throwing std::bad_alloc: the
+    // load then fails, with the document released on the way out. Nothing
+    // after the parse allocates, so no field has been written by then.
+    try {
+        TiXmlDocument doc("dvr.xml");
+        if (sc_profile_load(&doc, "dvr.xml", nullptr) != SC_PROFILE_PARSED) {
+            return -1;
+        }
+        const TiXmlElement *dvr = doc.FirstChildElement("dvr");
+        if (dvr == nullptr) {
+            return -1;
+        }
+        g_sc_config_loaded = 1;
+        sc_read_profile(dvr, &sc_config);
+        if (g_hw_id < 0) {
+            g_hw_id = misc_probe_hw_id();
+        }
+        sc_apply_hw_variant(&sc_config, g_hw_id);
         doc.Clear();
+        return 0;
+    } catch (const std::bad_alloc &) {
         return -1;
     }
-    const TiXmlElement *dvr = doc.FirstChildElement("dvr");
-    if (dvr == nullptr) {
-        doc.Clear();
-        return -1;
-    }
-    g_sc_config_loaded = 1;
-    sc_read_profile(dvr, &sc_config);
-    if (g_hw_id < 0) {
-        g_hw_id = misc_probe_hw_id();
-    }
-    sc_apply_hw_variant(&sc_config, g_hw_id);
-    doc.Clear();
-    return 0;
 }
 
 const char *sc_get_board_type_str()

@@ -1,17 +1,23 @@
 // Reading a profile file for TinyXML: see sc_profile_file.h.
 #include "sc_profile_file.h"
 
-#include "sc_xml_depth.h"
-
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
+
+// Each read either adds a byte, ends the file or fails; interruptions are the
+// only reads that do neither, and this many in a row end the reading too.
+const int SC_PROFILE_INTERRUPTIONS_MAX = 64;
+
+// A regular file whose size says 0 (as those of /proc do) is read in pieces
+// that grow from this one.
+const size_t SC_PROFILE_FIRST_PIECE = 4096;
 
 // In place, up to the first NUL; returns the length of the result.
 size_t sc_normalise_newlines(char *text)
@@ -32,73 +38,132 @@ size_t sc_normalise_newlines(char *text)
     return static_cast<size_t>(q - text);
 }
 
-} // namespace
-
-bool sc_profile_text_read(const char *path, sc_profile_text_t *text)
+bool sc_refuse_unreadable(sc_profile_refusal_t *why, int error)
 {
-    text->bytes = nullptr;
-    text->len = 0;
-    FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        return false;
+    why->status = SC_PROFILE_UNREADABLE;
+    why->error = error;
+    errno = error;
+    return false;
+}
+
+bool sc_refuse_over_bound(sc_profile_refusal_t *why, sc_profile_bound_t bound, size_t found)
+{
+    why->status = SC_PROFILE_OVER_BOUND;
+    why->bound = bound;
+    why->found = found;
+    errno = EFBIG;
+    return false;
+}
+
+// Reads fd to its end into a buffer of its own, at most SC_PROFILE_BYTES_MAX
+// bytes, with room for the padding after them.
+bool sc_read_all(int fd, size_t size_hint, char **out, size_t *out_len, size_t *out_room,
+                 sc_profile_refusal_t *why)
+{
+    // Room for one byte past the size shows where the file ends, or that it
+    // grew meanwhile; room for one byte past the limit tells a file at the
+    // limit from a longer one.
+    const size_t most = SC_PROFILE_BYTES_MAX + 1;
+    size_t room = size_hint > 0 ? size_hint + 1 : SC_PROFILE_FIRST_PIECE;
+    if (room > most) {
+        room = most;
     }
-    // Room for one byte past the limit tells a file at the limit from a
-    // longer one.
-    const size_t most = SC_PROFILE_FILE_MAX + 1 + SC_PROFILE_TEXT_PAD;
-    // A regular file gets one allocation of its size and one read, the
-    // usual case on the device; anything else, or a file that grows
-    // meanwhile, doubling pieces up to the limit.
-    struct stat st;
-    size_t first = 16384;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        if (static_cast<uintmax_t>(st.st_size) > SC_PROFILE_FILE_MAX) {
-            std::fclose(f);
-            errno = EFBIG;
-            return false;
-        }
-        first = static_cast<size_t>(st.st_size) + 1 + SC_PROFILE_TEXT_PAD;
+    char *bytes = static_cast<char *>(std::malloc(room + SC_PROFILE_TEXT_PAD));
+    if (bytes == nullptr) {
+        return sc_refuse_unreadable(why, ENOMEM);
     }
-    char *bytes = nullptr;
     size_t len = 0;
-    size_t room = 0;
-    int error = 0;
+    int interruptions = 0;
     for (;;) {
-        // The padding's room stays free at every step, and each read asks for
-        // at least one byte more, so that the end of the file shows.
-        if (room - len < SC_PROFILE_TEXT_PAD + 1) {
-            const size_t grown = room == 0 ? first : (room < most / 2 ? room * 2 : most);
-            char *bigger = static_cast<char *>(std::realloc(bytes, grown));
+        if (len == room) {
+            if (len > SC_PROFILE_BYTES_MAX) {
+                std::free(bytes);
+                return sc_refuse_over_bound(why, SC_PROFILE_BOUND_BYTES, len);
+            }
+            const size_t grown = room < most / 2 ? room * 2 : most;
+            char *bigger = static_cast<char *>(std::realloc(bytes, grown + SC_PROFILE_TEXT_PAD));
             if (bigger == nullptr) {
-                error = ENOMEM;
-                break;
+                std::free(bytes);
+                return sc_refuse_unreadable(why, ENOMEM);
             }
             bytes = bigger;
             room = grown;
         }
-        const size_t want = room - len - SC_PROFILE_TEXT_PAD;
-        const size_t n = std::fread(bytes + len, 1, want, f);
-        len += n;
-        if (len > SC_PROFILE_FILE_MAX) {
-            error = EFBIG;
+        const ssize_t n = read(fd, bytes + len, room - len);
+        if (n < 0 && errno == EINTR && ++interruptions < SC_PROFILE_INTERRUPTIONS_MAX) {
+            continue;
+        }
+        if (n < 0) {
+            const int error = errno;
+            std::free(bytes);
+            return sc_refuse_unreadable(why, error);
+        }
+        if (n == 0) {
             break;
         }
-        if (n < want) {
-            if (std::ferror(f)) {
-                error = errno != 0 ? errno : EIO;
-            }
-            break;
-        }
+        interruptions = 0;
+        len += static_cast<size_t>(n);
     }
-    std::fclose(f);
-    if (error != 0) {
-        std::free(bytes);
-        errno = error;
+    *out = bytes;
+    *out_len = len;
+    *out_room = room;
+    return true;
+}
+
+} // namespace
+
+bool sc_profile_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_t *why)
+{
+    text->bytes = nullptr;
+    text->len = 0;
+    sc_profile_refusal_t ignored;
+    if (why == nullptr) {
+        why = &ignored;
+    }
+    std::memset(why, 0, sizeof *why);
+
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+    // come; a regular file reads the same either way.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return sc_refuse_unreadable(why, errno);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        return sc_refuse_unreadable(why, error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        why->status = SC_PROFILE_NOT_REGULAR;
+        why->file_type = static_cast<uint32_t>(st.st_mode & S_IFMT);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (st.st_size > static_cast<off_t>(SC_PROFILE_BYTES_MAX)) {
+        close(fd);
+        return sc_refuse_over_bound(why, SC_PROFILE_BOUND_BYTES, static_cast<size_t>(st.st_size));
+    }
+    char *bytes;
+    size_t len;
+    size_t room;
+    const bool read = sc_read_all(fd, static_cast<size_t>(st.st_size), &bytes, &len, &room, why);
+    close(fd);
+    if (!read) {
         return false;
     }
     bytes[len] = '\0';
-    text->len = sc_normalise_newlines(bytes);
-    std::memset(bytes + text->len, 0, room - text->len);
+    len = sc_normalise_newlines(bytes);
+    std::memset(bytes + len, 0, room + SC_PROFILE_TEXT_PAD - len);
+    sc_profile_bound_t bound;
+    size_t found;
+    if (!sc_profile_counts_within(bytes, len, &bound, &found)) {
+        std::free(bytes);
+        return sc_refuse_over_bound(why, bound, found);
+    }
     text->bytes = bytes;
+    text->len = len;
     return true;
 }
 
@@ -116,25 +181,22 @@ bool sc_profile_text_parse(TiXmlDocument *doc, const sc_profile_text_t *text)
     return !doc->Error();
 }
 
-sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path)
+sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path, sc_profile_refusal_t *why)
 {
     doc->Clear();
     doc->ClearError();
+    sc_profile_refusal_t refusal;
     sc_profile_text_t text;
-    if (!sc_profile_text_read(path, &text)) {
-        const int error = errno;
-        doc->SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
-                      TIXML_ENCODING_UNKNOWN);
-        errno = error;
-        return SC_PROFILE_UNREADABLE;
+    if (!sc_profile_text_read(path, &text, &refusal)) {
+        if (why != nullptr) {
+            *why = refusal;
+        }
+        return refusal.status;
     }
-    // TinyXML's parser and its destructor recurse once per level: a document
-    // deep enough overflows the stack instead of failing to load.
-    if (!sc_xml_depth_within(text.bytes, text.len, SC_XML_DEPTH_MAX)) {
-        sc_profile_text_release(&text);
-        return SC_PROFILE_TOO_DEEP;
-    }
-    const bool parsed = sc_profile_text_parse(doc, &text);
-    sc_profile_text_release(&text);
-    return parsed ? SC_PROFILE_PARSED : SC_PROFILE_NOT_XML;
+    // The text goes back however the parse ends, a std::bad_alloc included.
+    struct sc_text_owner_t {
+        sc_profile_text_t *text;
+        ~sc_text_owner_t() { sc_profile_text_release(text); }
+    } owner{&text};
+    return sc_profile_text_parse(doc, &text) ? SC_PROFILE_PARSED : SC_PROFILE_NOT_XML;
 }

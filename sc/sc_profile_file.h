@@ -1,5 +1,10 @@
 // How a profile file becomes a TinyXML document.
 //
+// The file is opened without blocking and read only when it is a regular file
+// (a symbolic link to one is fine): a FIFO without a writer, a socket, a device
+// or a directory is refused at once. Its text is held against the bounds of
+// sc_profile_bounds.h before the parser sees it.
+//
 // TinyXML's own LoadFile gives its parser the file's bytes followed by one
 // NUL. In UTF-8 the parser steps over a character by the length its first
 // byte announces without looking for that NUL, so a text that ends in the
@@ -9,17 +14,15 @@
 // zero bytes that no step can get past, and nothing after the first NUL.
 #pragma once
 
+#include "sc_profile_bounds.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <tinyxml.h>
 
 // The longest UTF-8 step is 4 bytes: from the text's last byte it lands 3
 // bytes past it. Twice that leaves a margin.
 #define SC_PROFILE_TEXT_PAD 8
-
-// A profile is one element of some 570 attributes, under 20 KiB. A file
-// hundreds of times larger is not one, and a device node such as /dev/zero
-// would never end: both fail with EFBIG instead of taking the memory.
-#define SC_PROFILE_FILE_MAX (16u << 20)
 
 struct sc_profile_text_t {
     char *bytes; // len bytes, then at least SC_PROFILE_TEXT_PAD zero bytes
@@ -28,26 +31,42 @@ struct sc_profile_text_t {
 
 enum sc_profile_status_t {
     SC_PROFILE_PARSED,
-    // Cannot be opened or read, or no memory for it: errno says why, and the
-    // document carries the error TinyXML gives for a file it cannot open.
+    // Cannot be opened or read, or no memory for its text.
     SC_PROFILE_UNREADABLE,
-    // Nests deeper than SC_XML_DEPTH_MAX: never handed to the parser.
-    SC_PROFILE_TOO_DEEP,
+    // Not a regular file: never read.
+    SC_PROFILE_NOT_REGULAR,
+    // Past a bound of sc_profile_bounds.h: never handed to the parser.
+    SC_PROFILE_OVER_BOUND,
     // TinyXML's parser refused it; its error is in the document.
     SC_PROFILE_NOT_XML,
 };
 
+// Why a file was not handed to the parser.
+struct sc_profile_refusal_t {
+    sc_profile_status_t status; // UNREADABLE, NOT_REGULAR or OVER_BOUND
+    int error;                  // UNREADABLE: errno of the call that failed
+    uint32_t file_type;         // NOT_REGULAR: the S_IFMT bits of its mode
+    sc_profile_bound_t bound;   // OVER_BOUND: the bound exceeded
+    size_t found;               // OVER_BOUND: the count found; for the size,
+                                // the bytes read if it grew past the limit
+};
+
 // Reads the whole file at path, with CR LF and a lone CR turned into LF the
-// way TinyXML's LoadFile turns them. False, with errno set, when the file
-// cannot be opened or read, is longer than SC_PROFILE_FILE_MAX bytes, or
-// there is no memory for it; text is then empty and needs no release.
-bool sc_profile_text_read(const char *path, sc_profile_text_t *text);
+// way TinyXML's LoadFile turns them, and checks it against the bounds. An
+// interrupted or short read is continued. False, with *why filled in and
+// errno set, when the file is refused; text is then empty and needs no
+// release.
+bool sc_profile_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_t *why);
 void sc_profile_text_release(sc_profile_text_t *text);
 
 // Clears doc and parses text into it, detecting the encoding as LoadFile
-// does. True when TinyXML reports no error.
+// does. True when TinyXML reports no error. TinyXML reports a failed
+// allocation by throwing std::bad_alloc, which passes through.
 bool sc_profile_text_parse(TiXmlDocument *doc, const sc_profile_text_t *text);
 
-// Read, the nesting bound of sc_xml_depth.h, parse. The document is cleared
-// first whatever the outcome.
-sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path);
+// Read, check, parse. The document is cleared first whatever the outcome. A
+// refused file leaves it empty and without an error, and *why (when why is
+// not null) says why it was refused. std::bad_alloc passes through, with the
+// text released.
+sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path,
+                                    sc_profile_refusal_t *why);

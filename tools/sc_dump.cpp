@@ -225,15 +225,14 @@ int main(int argc, char **argv)
         return SC_DUMP_NOT_LOADED;
     }
 
-    // As the loader does: the document named after the file, read with the
-    // bound on nesting, the library's encoding detection, the first top-level
-    // dvr element, a zeroed record.
+    // As the loader does: the document named after the file, a regular file
+    // read within the bounds, the library's encoding detection, the first
+    // top-level dvr element, a zeroed record.
     TiXmlDocument doc(options.file);
-    errno = 0;
-    const sc_profile_status_t load = sc_profile_load(&doc, options.file);
-    const int open_errno = errno;
+    sc_profile_refusal_t why;
+    const sc_profile_status_t load = sc_profile_load(&doc, options.file, &why);
     if (load != SC_PROFILE_PARSED) {
-        sc_dump_diagnose_load(options.file, load, doc, open_errno);
+        sc_dump_diagnose_load(options.file, load, doc, why);
         doc.Clear();
         return SC_DUMP_NOT_LOADED;
     }

@@ -4,11 +4,12 @@
 #include "sc_dump_escape.h"
 #include "sc_dump_raw_scan.h"
 #include "sc_dump_source.h"
-#include "sc_xml_depth.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -69,19 +70,44 @@ void sc_dump_tinyxml_error(const char *file, const TiXmlDocument &doc,
     }
 }
 
+// What kind of file one that is not regular is, in words.
+const char *sc_dump_file_kind(uint32_t type)
+{
+    switch (type) {
+    case S_IFDIR:
+        return "a directory";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFCHR:
+        return "a character device";
+    case S_IFBLK:
+        return "a block device";
+    }
+    return "a special file";
+}
+
 } // namespace
 
 void sc_dump_diagnose_load(const char *file, sc_profile_status_t status, const TiXmlDocument &doc,
-                           int open_errno)
+                           const sc_profile_refusal_t &why)
 {
-    if (status == SC_PROFILE_TOO_DEEP) {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: elements nest deeper than %d levels\n",
-                     file, SC_XML_DEPTH_MAX);
+    if (status == SC_PROFILE_UNREADABLE) {
+        std::fprintf(stderr, "sc_dump: %s: cannot load: %s\n", file, std::strerror(why.error));
         return;
     }
-    if (status == SC_PROFILE_UNREADABLE) {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: %s (%s)\n", file, doc.ErrorDesc(),
-                     std::strerror(open_errno));
+    if (status == SC_PROFILE_NOT_REGULAR) {
+        std::fprintf(stderr, "sc_dump: %s: cannot load: %s, not a regular file\n", file,
+                     sc_dump_file_kind(why.file_type));
+        return;
+    }
+    if (status == SC_PROFILE_OVER_BOUND) {
+        const sc_profile_bound_info_t &bound = sc_profile_bound_info[why.bound];
+        std::fprintf(stderr,
+                     "sc_dump: %s: cannot load: %zu %s, more than the %" PRIu32
+                     " a profile may have\n",
+                     file, why.found, bound.what, bound.limit);
         return;
     }
     sc_dump_source_t source;

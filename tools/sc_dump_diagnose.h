@@ -8,9 +8,9 @@
 
 #include <tinyxml.h>
 
-// After sc_profile_load gave status (with open_errno the errno it left).
+// After sc_profile_load gave status, and why for a file it refused.
 void sc_dump_diagnose_load(const char *file, sc_profile_status_t status, const TiXmlDocument &doc,
-                           int open_errno);
+                           const sc_profile_refusal_t &why);
 
 // After a load that parsed but found no top-level dvr element.
 void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc);

@@ -69,7 +69,7 @@ bool sc_dump_source_read(const char *path, sc_dump_source_t *source)
 
     // The loader's own reading, so that the text is the one TinyXML parsed.
     sc_profile_text_t text;
-    if (!sc_profile_text_read(path, &text)) {
+    if (!sc_profile_text_read(path, &text, nullptr)) {
         return false;
     }
     source->text.assign(text.bytes, text.len);

@@ -24,7 +24,7 @@ sc_config_t config;
 bool loader_load(const char *path)
 {
     TiXmlDocument doc(path);
-    if (sc_profile_load(&doc, path) != SC_PROFILE_PARSED) {
+    if (sc_profile_load(&doc, path, nullptr) != SC_PROFILE_PARSED) {
         return false;
     }
     const TiXmlElement *dvr = doc.FirstChildElement("dvr");

@@ -46,7 +46,7 @@ bool full_load(sc_config_t *config)
 {
     std::memset(config, 0, sizeof(*config));
     TiXmlDocument doc(PROFILE);
-    if (sc_profile_load(&doc, PROFILE) != SC_PROFILE_PARSED) {
+    if (sc_profile_load(&doc, PROFILE, nullptr) != SC_PROFILE_PARSED) {
         return false;
     }
     sc_read_profile(doc.FirstChildElement("dvr"), config);

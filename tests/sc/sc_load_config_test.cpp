@@ -1,7 +1,7 @@
 // sc_load_config on this PC, where sysfs has no GPIO lines: the probe fails and
 // the variant stays unknown.
 #include "sc_load_fixture.h"
-#include "sc_xml_depth.h"
+#include "sc_profile_bounds.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,6 @@ namespace
 const char PROBE_FAILED_LOG[] = "open gpio4 direction failed!\n"
                                 "open gpio5 direction failed!\n"
                                 "open gpio4 value failed!\n";
-
-class ScLoadConfig : public ScLoadTest
-{
-  protected:
-    void SetUp() override
-    {
-        // A host with real lines would have them switched to inputs by a load.
-        if (access("/sys/class/gpio", F_OK) == 0) {
-            GTEST_SKIP() << "this host has sysfs GPIO lines; load tests would drive them";
-        }
-        ScLoadTest::SetUp();
-    }
-};
 
 TEST_F(ScLoadConfig, MissingFileFailsUntilTheFileAppears)
 {
@@ -187,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ScLoadBadFile, testing::ValuesIn(BAD_FILES),
 
 // TinyXML's parser recurses once per level: some 37000 levels overflow an
 // 8 MiB stack. Such a document fails to load like any unusable one, before
-// the parser sees it; one at the bound loads as usual.
+// the parser sees it; one at the element bound loads as usual.
 TEST_F(ScLoadConfig, ADocumentNestedTooDeeplyFailsToLoad)
 {
     std::string deep = "<dvr support_rtc=\"1\">";
@@ -204,10 +191,10 @@ TEST_F(ScLoadConfig, ADocumentNestedTooDeeplyFailsToLoad)
     EXPECT_TRUE(sc_config_is_zero());
 
     std::string at_bound = "<dvr support_rtc=\"1\">";
-    for (int i = 1; i < SC_XML_DEPTH_MAX; ++i) {
+    for (unsigned i = 1; i < SC_PROFILE_ELEMENTS_MAX; ++i) {
         at_bound += "<a>";
     }
-    for (int i = 1; i < SC_XML_DEPTH_MAX; ++i) {
+    for (unsigned i = 1; i < SC_PROFILE_ELEMENTS_MAX; ++i) {
         at_bound += "</a>";
     }
     write_profile(at_bound + "</dvr>");

@@ -48,6 +48,14 @@ int ScLoadTest::load()
     return rc;
 }
 
+void ScLoadConfig::SetUp()
+{
+    if (access("/sys/class/gpio", F_OK) == 0) {
+        GTEST_SKIP() << "this host has sysfs GPIO lines; load tests would drive them";
+    }
+    ScLoadTest::SetUp();
+}
+
 bool sc_config_is_zero()
 {
     static const sc_config_t zero = {};

@@ -29,5 +29,13 @@ class ScLoadTest : public testing::Test
     std::string old_cwd_;
 };
 
+// The same on this PC's own sysfs, skipped where it has GPIO lines, which a
+// load would switch to inputs.
+class ScLoadConfig : public ScLoadTest
+{
+  protected:
+    void SetUp() override;
+};
+
 // The record of a process that has loaded nothing: all zero.
 bool sc_config_is_zero();

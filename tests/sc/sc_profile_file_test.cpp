@@ -3,7 +3,6 @@
 // tree or the same error at the same place. Where it does not stay inside,
 // the reader must stop at the text's end.
 #include "sc_profile_file.h"
-#include "sc_xml_depth.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +66,31 @@ bool padded(const sc_profile_text_t &text)
     return true;
 }
 
+std::string repeated(const char *piece, size_t times)
+{
+    std::string bytes;
+    for (size_t i = 0; i < times; ++i) {
+        bytes += piece;
+    }
+    return bytes;
+}
+
+// The elements and attributes of a tree, as its parser made them.
+void count_tree(const TiXmlNode *node, sc_profile_counts_t *counts)
+{
+    for (const TiXmlNode *child = node->FirstChild(); child != nullptr;
+         child = child->NextSibling()) {
+        const TiXmlElement *element = child->ToElement();
+        if (element != nullptr) {
+            ++counts->elements;
+            for (const TiXmlAttribute *a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+                ++counts->attributes;
+            }
+        }
+        count_tree(child, counts);
+    }
+}
+
 struct TextCase {
     const char *name;
     std::string file;
@@ -90,7 +114,7 @@ TEST_P(ScProfileText, ReadsTheTextTinyXmlWouldParseFollowedByZeros)
     const TextCase &c = GetParam();
     write(c.file);
     sc_profile_text_t text;
-    ASSERT_TRUE(sc_profile_text_read(path_.c_str(), &text));
+    ASSERT_TRUE(sc_profile_text_read(path_.c_str(), &text, nullptr));
     EXPECT_EQ(std::string(text.bytes, text.len), c.text);
     EXPECT_TRUE(padded(text));
     sc_profile_text_release(&text);
@@ -101,17 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Files, ScProfileText, testing::ValuesIn(TEXT_CASES),
                              return std::string(info.param.name);
                          });
 
-// Reads bytes that arrive through a pipe, whose size is unknown to the
-// reader, by its /proc/self/fd name.
-bool read_through_pipe(const std::string &bytes, sc_profile_text_t *text)
+// A pipe's read end by its /proc/self/fd name, with a writer that offers
+// bytes: the name opens as a FIFO, which is refused without reading.
+sc_profile_refusal_t refusal_of_pipe(const std::string &bytes)
 {
+    sc_profile_refusal_t why = {};
     int fds[2];
     if (pipe(fds) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return false;
+        return why;
     }
-    // A reader that stops early must not leave the writer blocked, nor kill
-    // the process with SIGPIPE.
+    // The reader stops without reading: that must not leave the writer
+    // blocked, nor kill the process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     std::thread writer([&bytes, fd = fds[1]] {
         for (size_t done = 0; done < bytes.size();) {
@@ -124,98 +149,135 @@ bool read_through_pipe(const std::string &bytes, sc_profile_text_t *text)
         close(fd);
     });
     const std::string name = "/proc/self/fd/" + std::to_string(fds[0]);
-    const bool read = sc_profile_text_read(name.c_str(), text);
-    const int error = errno;
+    sc_profile_text_t text;
+    EXPECT_FALSE(sc_profile_text_read(name.c_str(), &text, &why));
+    EXPECT_EQ(text.bytes, nullptr);
     close(fds[0]);
     writer.join();
-    errno = error;
-    return read;
+    return why;
 }
 
-// A regular file is read in one piece of its size; a pipe in pieces that
-// grow until it ends, and its end may fall anywhere near the room kept for
-// the zero bytes after the text.
-TEST_F(ScProfileFile, LargeFilesAndPipesAreReadWhole)
+// A regular file is read whole, whatever its size up to the limit, in one
+// piece of its size; a file whose size says 0, as those of /proc do, in
+// pieces that grow until it ends.
+TEST_F(ScProfileFile, RegularFilesAreReadWhole)
 {
     const std::string frame = "<dvr a=\"\"/>";
-    for (size_t size : {size_t{100000}, size_t{16375}, size_t{16376}, size_t{16377}, size_t{16383},
-                        size_t{16384}, size_t{16385}, size_t{32760}}) {
+    for (size_t size : {size_t{SC_PROFILE_BYTES_MAX}, size_t{16375}, size_t{16376}, size_t{16377},
+                        size_t{16383}, size_t{16384}, size_t{16385}, size_t{32760}}) {
         const std::string value(size - frame.size(), 'x');
-        const std::string bytes = "<dvr a=\"" + value + "\"/>";
-        write(bytes);
+        write("<dvr a=\"" + value + "\"/>");
         TiXmlDocument doc(path_.c_str());
-        ASSERT_EQ(sc_profile_load(&doc, path_.c_str()), SC_PROFILE_PARSED) << doc.ErrorDesc();
+        ASSERT_EQ(sc_profile_load(&doc, path_.c_str(), nullptr), SC_PROFILE_PARSED)
+            << doc.ErrorDesc();
         EXPECT_EQ(std::string(doc.FirstChildElement("dvr")->Attribute("a")), value) << size;
-
-        sc_profile_text_t text;
-        ASSERT_TRUE(read_through_pipe(bytes, &text)) << size << ": " << std::strerror(errno);
-        EXPECT_EQ(std::string(text.bytes, text.len), bytes) << size;
-        EXPECT_TRUE(padded(text)) << size;
-        sc_profile_text_release(&text);
     }
+
+    std::ifstream in("/proc/version", std::ios::binary);
+    const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(want.empty());
+    sc_profile_text_t text;
+    ASSERT_TRUE(sc_profile_text_read("/proc/version", &text, nullptr));
+    EXPECT_EQ(std::string(text.bytes, text.len), want);
+    EXPECT_TRUE(padded(text));
+    sc_profile_text_release(&text);
 }
 
 // A file of the limit's size is read (its sparse zeros are an empty text);
-// one byte more, or a source that never ends, is refused without reading it
-// all into memory.
+// one byte more is refused from its size, without reading it.
 TEST_F(ScProfileFile, FilesPastTheLimitAreRefused)
 {
-    for (size_t size : {size_t{SC_PROFILE_FILE_MAX}, size_t{SC_PROFILE_FILE_MAX} + 1}) {
+    for (size_t size : {size_t{SC_PROFILE_BYTES_MAX}, size_t{SC_PROFILE_BYTES_MAX} + 1}) {
         write("");
         ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(size)), 0);
         TiXmlDocument doc(path_.c_str());
-        errno = 0;
-        const sc_profile_status_t status = sc_profile_load(&doc, path_.c_str());
-        if (size <= SC_PROFILE_FILE_MAX) {
+        sc_profile_refusal_t why;
+        const sc_profile_status_t status = sc_profile_load(&doc, path_.c_str(), &why);
+        if (size <= SC_PROFILE_BYTES_MAX) {
             EXPECT_EQ(status, SC_PROFILE_NOT_XML);
             EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
         } else {
-            EXPECT_EQ(status, SC_PROFILE_UNREADABLE);
-            EXPECT_EQ(errno, EFBIG);
+            EXPECT_EQ(status, SC_PROFILE_OVER_BOUND);
+            EXPECT_EQ(why.bound, SC_PROFILE_BOUND_BYTES);
+            EXPECT_EQ(why.found, size);
         }
     }
-    TiXmlDocument endless("/dev/zero");
-    errno = 0;
-    EXPECT_EQ(sc_profile_load(&endless, "/dev/zero"), SC_PROFILE_UNREADABLE);
-    EXPECT_EQ(errno, EFBIG);
-    EXPECT_EQ(endless.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
-
-    sc_profile_text_t text;
-    EXPECT_FALSE(read_through_pipe(std::string(SC_PROFILE_FILE_MAX + 1, ' '), &text));
-    EXPECT_EQ(errno, EFBIG);
 }
 
-TEST_F(ScProfileFile, UnreadableFilesCarryErrnoAndTinyXmlsOpenError)
+// Whatever they hold, a pipe and a device are not read at all.
+TEST_F(ScProfileFile, OnlyRegularFilesAreRead)
+{
+    for (const std::string &bytes : {std::string("<dvr a=\"1\"/>"), std::string(70000, ' ')}) {
+        const sc_profile_refusal_t why = refusal_of_pipe(bytes);
+        EXPECT_EQ(why.status, SC_PROFILE_NOT_REGULAR);
+        EXPECT_EQ(why.file_type, static_cast<uint32_t>(S_IFIFO));
+    }
+    TiXmlDocument endless("/dev/zero");
+    sc_profile_refusal_t why;
+    EXPECT_EQ(sc_profile_load(&endless, "/dev/zero", &why), SC_PROFILE_NOT_REGULAR);
+    EXPECT_EQ(why.file_type, static_cast<uint32_t>(S_IFCHR));
+    EXPECT_FALSE(endless.Error());
+}
+
+TEST_F(ScProfileFile, RefusalsSayWhyAndLeaveTheDocumentEmpty)
 {
     struct {
         const char *name;
         std::string path;
+        sc_profile_status_t status;
         int error;
+        uint32_t file_type;
     } cases[] = {
-        {"missing", path_, ENOENT},
-        {"a directory", dir_, EISDIR},
+        {"missing", path_, SC_PROFILE_UNREADABLE, ENOENT, 0},
+        {"a directory", dir_, SC_PROFILE_NOT_REGULAR, 0, S_IFDIR},
     };
     for (const auto &c : cases) {
         TiXmlDocument doc(c.path.c_str());
-        errno = 0;
-        EXPECT_EQ(sc_profile_load(&doc, c.path.c_str()), SC_PROFILE_UNREADABLE) << c.name;
-        EXPECT_EQ(errno, c.error) << c.name;
-        EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE) << c.name;
-        EXPECT_EQ(doc.ErrorRow(), 0) << c.name;
+        sc_profile_refusal_t why;
+        EXPECT_EQ(sc_profile_load(&doc, c.path.c_str(), &why), c.status) << c.name;
+        EXPECT_EQ(why.status, c.status) << c.name;
+        EXPECT_EQ(why.error, c.error) << c.name;
+        EXPECT_EQ(why.file_type, c.file_type) << c.name;
+        EXPECT_FALSE(doc.Error()) << c.name;
+        EXPECT_EQ(doc.FirstChild(), nullptr) << c.name;
     }
 }
 
-TEST_F(ScProfileFile, ADeepDocumentIsNeverParsed)
+// Each bound refuses before the parser: the document stays empty, and the
+// refusal names the bound and the count found.
+TEST_F(ScProfileFile, ADocumentPastABoundIsNeverParsed)
 {
-    std::string deep;
-    for (int i = 0; i < SC_XML_DEPTH_MAX + 1; ++i) {
-        deep += "<a>";
+    struct {
+        sc_profile_bound_t bound;
+        std::string bytes;
+        size_t found;
+    } cases[] = {
+        {SC_PROFILE_BOUND_ELEMENTS, repeated("<a", SC_PROFILE_ELEMENTS_MAX + 1),
+         SC_PROFILE_ELEMENTS_MAX + 1},
+        {SC_PROFILE_BOUND_ELEMENTS, repeated("<!-- <_ -->", SC_PROFILE_ELEMENTS_MAX + 1),
+         SC_PROFILE_ELEMENTS_MAX + 1},
+        {SC_PROFILE_BOUND_ELEMENTS, "<dvr a=\"" + std::string(300, '<') + "\u00e9\"/>", 2},
+        {SC_PROFILE_BOUND_ATTRIBUTES,
+         "<dvr a=\"" + std::string(SC_PROFILE_ATTRIBUTES_MAX, '=') + "\"/>",
+         SC_PROFILE_ATTRIBUTES_MAX + 1},
+        {SC_PROFILE_BOUND_BYTES, std::string(SC_PROFILE_BYTES_MAX + 1, ' '),
+         SC_PROFILE_BYTES_MAX + 1},
+    };
+    for (const auto &c : cases) {
+        write(c.bytes);
+        TiXmlDocument doc(path_.c_str());
+        sc_profile_refusal_t why;
+        const sc_profile_status_t status = sc_profile_load(&doc, path_.c_str(), &why);
+        if (c.found <= sc_profile_bound_info[c.bound].limit) {
+            EXPECT_NE(status, SC_PROFILE_OVER_BOUND) << c.found;
+            continue;
+        }
+        EXPECT_EQ(status, SC_PROFILE_OVER_BOUND);
+        EXPECT_EQ(why.bound, c.bound);
+        EXPECT_EQ(why.found, c.found);
+        EXPECT_EQ(doc.FirstChild(), nullptr);
+        EXPECT_FALSE(doc.Error());
     }
-    write(deep);
-    TiXmlDocument doc(path_.c_str());
-    EXPECT_EQ(sc_profile_load(&doc, path_.c_str()), SC_PROFILE_TOO_DEEP);
-    EXPECT_EQ(doc.FirstChild(), nullptr);
-    EXPECT_FALSE(doc.Error());
 }
 
 // In UTF-8, TinyXML steps over a character by the length its first byte
@@ -228,7 +290,7 @@ TEST_F(ScProfileFile, NothingPastTheTextsEndIsParsed)
 {
     write(std::string("\xef\xbb\xbf<dvr a=\"\xf2\0xx\" support_rtc=\"1\"/>", 34));
     TiXmlDocument doc(path_.c_str());
-    EXPECT_EQ(sc_profile_load(&doc, path_.c_str()), SC_PROFILE_NOT_XML);
+    EXPECT_EQ(sc_profile_load(&doc, path_.c_str(), nullptr), SC_PROFILE_NOT_XML);
     EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
 }
 
@@ -310,13 +372,20 @@ TEST_F(ScProfileFile, ParsesAsTinyXmlsLoadFileDoes)
         TiXmlDocument want(path_.c_str());
         const bool want_ok = want.LoadFile(path_.c_str());
         TiXmlDocument got(path_.c_str());
-        const sc_profile_status_t status = sc_profile_load(&got, path_.c_str());
-        ASSERT_NE(status, SC_PROFILE_TOO_DEEP);
+        const sc_profile_status_t status = sc_profile_load(&got, path_.c_str(), nullptr);
+        ASSERT_NE(status, SC_PROFILE_OVER_BOUND);
         ASSERT_EQ(status == SC_PROFILE_PARSED, want_ok) << testing::PrintToString(file);
         ASSERT_EQ(got.ErrorId(), want.ErrorId()) << testing::PrintToString(file);
         ASSERT_EQ(got.ErrorRow(), want.ErrorRow()) << testing::PrintToString(file);
         ASSERT_EQ(got.ErrorCol(), want.ErrorCol()) << testing::PrintToString(file);
         ASSERT_EQ(printed(got), printed(want)) << testing::PrintToString(file);
+        // The bounds' proofs, held against what LoadFile made, parsed or not:
+        // each element its own '<' before a name, each attribute its own '='.
+        sc_profile_counts_t made = {0, 0};
+        count_tree(&want, &made);
+        const sc_profile_counts_t counted = sc_profile_count(file.c_str(), file.size());
+        ASSERT_LE(made.elements, counted.elements) << testing::PrintToString(file);
+        ASSERT_LE(made.attributes, counted.attributes) << testing::PrintToString(file);
         ++compared;
         parsed += want_ok ? 1 : 0;
     }

@@ -674,12 +674,28 @@ class LoadFailures(unittest.TestCase):
         self.check(run_tool(text="<root>\n<dvr/></root>"),
                    r"dvr\.xml:2: cannot load: no top-level <dvr> element; the one inside <root> does not count")
 
-    def test_nested_too_deep(self):
-        # Far deeper than any profile, as a device refuses it; not so deep
-        # that the parser itself would fail.
-        deep = "<dvr %s>" % KNOWN_BOARD + "<x>" * 300 + "</x>" * 300 + "</dvr>"
-        self.check(run_tool(text=deep), r"dvr\.xml: cannot load: elements nest deeper than \d+ levels")
+    def test_past_a_bound(self):
+        # Far past any profile, as a device refuses it: the bound, the count
+        # found and the limit.
+        attrs = " ".join(f'a{i}="1"' for i in range(1280))
+        for text, pattern in (
+            ("<dvr %s>" % KNOWN_BOARD + "<x>" * 300 + "</x>" * 300 + "</dvr>",
+             r"301 elements \('<' before a name\), more than the 256 "),
+            (f"<dvr {KNOWN_BOARD} {attrs}/>", r"1281 attributes \('=' bytes\), more than the 1280 "),
+            ("<dvr/>" + " " * 65531, r"65537 bytes, more than the 65536 "),
+        ):
+            with self.subTest(pattern):
+                self.check(run_tool(text=text), r"dvr\.xml: cannot load: " + pattern)
         self.assertEqual(run_tool("--hw-id", "0", text="<dvr %s>" % KNOWN_BOARD + "<x>" * 20 + "</x>" * 20 + "</dvr>").status, 0)
+
+    def test_not_a_regular_file(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            fifo = os.path.join(tmp, "dvr.xml")
+            os.mkfifo(fifo)
+            for path, kind in ((fifo, "a FIFO"), (tmp, "a directory"), ("/dev/zero", "a character device")):
+                with self.subTest(kind):
+                    proc = subprocess.run(TOOL + ["--hw-id", "0", path], capture_output=True, timeout=10)
+                    self.check(Run(proc), f"cannot load: {kind}, not a regular file")
 
     def test_repeated_attribute(self):
         text = '<?xml version="1.0"?>\n<dvr support_rtc="1"\n  eth="a" support_rtc="0"/>\n'
