@@ -8,7 +8,8 @@
 // and zero after, p2pagents_count 0..8, sales_channel 0..3), every field is
 // held against TinyXML's own answer for its key: Attribute(name) and
 // Attribute(name, int*) / (name, double*) search the element's attribute list
-// linearly, independently of the loader's key table.
+// linearly, independently of the loader's key table. The bounds the reader
+// holds the text to are held against the tree TinyXML makes.
 #include "fuzz_check.h"
 #include "fuzz_guard.h"
 #include "fuzz_log.h"

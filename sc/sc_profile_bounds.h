@@ -19,8 +19,9 @@
 #define SC_PROFILE_ELEMENTS_MAX 256u
 // Every attribute TinyXML makes needs an '=' of its own, and each new one is
 // compared with every earlier one of its element: the count bounds that
-// quadratic check (2048, 3.4 times the schema's keys, take some 16 ms).
-#define SC_PROFILE_ATTRIBUTES_MAX 2048u
+// quadratic check (1280, 2.3 times the schema's keys, keep the slowest
+// accepted document's load within 7 times the full example's on a PC).
+#define SC_PROFILE_ATTRIBUTES_MAX 1280u
 
 enum sc_profile_bound_t : uint8_t {
     SC_PROFILE_BOUND_BYTES,

@@ -50,8 +50,10 @@ for t in "${targets[@]}"; do
         extra=(-seed=1 -runs="${fixed_runs[$t]}")
     fi
     case "$t" in
-    # Room for documents deep enough to test the nesting guard.
-    fuzz_profile_load) extra+=(-max_len=65536) ;;
+    # Room for one byte past the profile's size bound. Whatever the bounds
+    # accept loads in some 20 ms natively and a few MiB: an input that takes
+    # seconds or hundreds of MiB is a finding.
+    fuzz_profile_load) extra+=(-max_len=65537 -timeout=2 -rss_limit_mb=768 -malloc_limit_mb=8) ;;
     # glibc's setenv keeps every value it was ever given, some 64 bytes per
     # zone string: tens of millions of calls reach the memory limit within
     # ten minutes. Long runs go in short child processes that give it back.

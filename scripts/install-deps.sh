@@ -13,7 +13,7 @@ host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev li
 # The target's libraries come through multiarch; the tests run on its own C
 # library (libc6:armhf) under the user-mode emulator.
 armhf_pkgs=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libtinyxml-dev:armhf
-    libgtest-dev:armhf libgmock-dev:armhf zlib1g-dev:armhf libssl-dev:armhf)
+    libgtest-dev:armhf libgmock-dev:armhf zlib1g-dev:armhf libssl-dev:armhf libbenchmark-dev:armhf)
 # The system test also downloads a kernel and busybox by package name at run
 # time, so it needs package lists that still name the current versions.
 system_pkgs=(qemu-system-arm cpio)

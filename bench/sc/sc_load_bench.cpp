@@ -12,7 +12,16 @@
 // BM_sc_read_profile shows, reading one document again and again: the parse
 // has pushed the attributes' names out of the nearest caches and trained the
 // branch predictors on its own loops.
+// BM_worst_over_example sets beside the example the slowest document the
+// bounds of sc_profile_bounds.h accept, built here: every '=' the bound allows
+// as attributes of the dvr element (the duplicate check compares each with
+// every earlier one), their names as long as the size bound leaves room for,
+// all of one length and differing only at the end (each comparison then runs
+// to the end), every element the bound allows nested (the deepest recursion),
+// and blanks up to the size bound. Its counter worst/example is the ratio of
+// the two full loads (goal: at most 10).
 #include "sc_config.h"
+#include "sc_profile_bounds.h"
 #include "sc_profile_file.h"
 #include "sc_read.h"
 
@@ -20,7 +29,11 @@
 #include <tinyxml.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -39,14 +52,14 @@ bool bare_parse()
     return true;
 }
 
-// Everything sc_load_config does with the file: its own reading with the
-// nesting bound, the parse, the dvr element, every key of the schema into a
-// record, and the release.
-bool full_load(sc_config_t *config)
+// Everything sc_load_config does with the file: its own reading within the
+// bounds, the parse, the dvr element, every key of the schema into a record,
+// and the release.
+bool full_load(sc_config_t *config, const char *path = PROFILE)
 {
     std::memset(config, 0, sizeof(*config));
-    TiXmlDocument doc(PROFILE);
-    if (sc_profile_load(&doc, PROFILE, nullptr) != SC_PROFILE_PARSED) {
+    TiXmlDocument doc(path);
+    if (sc_profile_load(&doc, path, nullptr) != SC_PROFILE_PARSED) {
         return false;
     }
     sc_read_profile(doc.FirstChildElement("dvr"), config);
@@ -123,9 +136,112 @@ void BM_full_over_parse(benchmark::State &state)
     }
 }
 
+// The worst accepted document (see the top of this file), exactly at each
+// bound.
+std::string worst_document()
+{
+    const unsigned nested = SC_PROFILE_ELEMENTS_MAX - 1;
+    std::string open_tags, close_tags;
+    for (unsigned i = 0; i < nested; ++i) {
+        open_tags += "<a>";
+        close_tags += "</a>";
+    }
+    const size_t frame = std::strlen("<dvr") + std::strlen(">") + open_tags.size() +
+                         close_tags.size() + std::strlen("</dvr>");
+    // Each attribute is ' ' name '=' '"' '1' '"'.
+    const size_t name_len = (SC_PROFILE_BYTES_MAX - frame) / SC_PROFILE_ATTRIBUTES_MAX - 5;
+    std::string doc = "<dvr";
+    for (unsigned i = 0; i < SC_PROFILE_ATTRIBUTES_MAX; ++i) {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "%05u", i);
+        doc += " " + std::string(name_len - 5, 'k') + tail + "=\"1\"";
+    }
+    doc += ">" + open_tags;
+    doc += std::string(SC_PROFILE_BYTES_MAX - doc.size() - close_tags.size() - 6, ' ');
+    return doc + close_tags + "</dvr>";
+}
+
+// The worst document as a file for the run's length, checked to sit at every
+// bound and to load.
+class WorstFile
+{
+  public:
+    WorstFile()
+    {
+        char pattern[] = "/tmp/sc_load_bench.XXXXXX";
+        const int fd = mkstemp(pattern);
+        path_ = pattern;
+        const std::string doc = worst_document();
+        const bool written =
+            fd >= 0 && write(fd, doc.data(), doc.size()) == static_cast<ssize_t>(doc.size());
+        if (fd >= 0) {
+            close(fd);
+        }
+        const sc_profile_counts_t counts = sc_profile_count(doc.c_str(), doc.size());
+        sc_config_t config;
+        ok_ = written && doc.size() == SC_PROFILE_BYTES_MAX &&
+              counts.elements == SC_PROFILE_ELEMENTS_MAX &&
+              counts.attributes == SC_PROFILE_ATTRIBUTES_MAX && full_load(&config, path());
+    }
+    ~WorstFile() { unlink(path_.c_str()); }
+    const char *path() const { return path_.c_str(); }
+    bool ok() const { return ok_; }
+
+  private:
+    std::string path_;
+    bool ok_;
+};
+
+void BM_sc_full_load_worst(benchmark::State &state)
+{
+    const WorstFile worst;
+    if (!worst.ok()) {
+        state.SkipWithError("the worst document is not at the bounds or does not load");
+        return;
+    }
+    sc_config_t config;
+    for (auto _ : state) {
+        full_load(&config, worst.path());
+    }
+}
+
+// One full load of each per iteration, in turns first, each timed on its own.
+void BM_worst_over_example(benchmark::State &state)
+{
+    using clock = std::chrono::steady_clock;
+    const WorstFile worst;
+    if (!worst.ok()) {
+        state.SkipWithError("the worst document is not at the bounds or does not load");
+        return;
+    }
+    sc_config_t config;
+    clock::duration example{}, slowest{};
+    bool example_first = true;
+    for (auto _ : state) {
+        const clock::time_point t0 = clock::now();
+        const bool ok = full_load(&config, example_first ? PROFILE : worst.path());
+        const clock::time_point t1 = clock::now();
+        const bool ok2 = full_load(&config, example_first ? worst.path() : PROFILE);
+        const clock::time_point t2 = clock::now();
+        if (!ok || !ok2) {
+            state.SkipWithError("a profile does not load");
+            break;
+        }
+        example += example_first ? t1 - t0 : t2 - t1;
+        slowest += example_first ? t2 - t1 : t1 - t0;
+        example_first = !example_first;
+    }
+    if (example.count() > 0) {
+        state.counters["worst/example"] =
+            std::chrono::duration<double>(slowest) / std::chrono::duration<double>(example);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_tinyxml_load_file);
 BENCHMARK(BM_sc_full_load);
 BENCHMARK(BM_sc_read_profile);
 BENCHMARK(BM_full_over_parse);
+BENCHMARK(BM_sc_full_load_worst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_worst_over_example)->Unit(benchmark::kMillisecond);
