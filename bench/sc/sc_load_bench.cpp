@@ -8,10 +8,11 @@
 // earlier one of its element, so some 600 attributes cost some 170000 name
 // comparisons. Of the loader's own share, most goes to TinyXML's %d
 // conversion of each integer; finding the keys costs one hash of each
-// attribute's name in the key table. Right after a parse that share costs more than
-// BM_sc_read_profile shows, reading one document again and again: the parse
+// attribute's name in the key table. Right after a parse that share costs
+// more than BM_sc_read_profile shows, reading one document again and again: the parse
 // has pushed the attributes' names out of the nearest caches and trained the
 // branch predictors on its own loops.
+//
 // BM_worst_over_example sets beside the example the slowest document the
 // bounds of sc_profile_bounds.h accept, built here: every '=' the bound allows
 // as attributes of the dvr element (the duplicate check compares each with
@@ -108,32 +109,40 @@ void BM_sc_read_profile(benchmark::State &state)
     }
 }
 
-// One bare parse and one full load per iteration, in turns first, each timed
-// on its own; the iteration's time is the two together.
-void BM_full_over_parse(benchmark::State &state)
+// Runs base and other once per iteration, in turns first, each timed on its
+// own (so that a machine busy with other work slows both alike), and sets
+// the counter name to other's time over base's.
+template <typename Base, typename Other>
+void time_in_turns(benchmark::State &state, const char *name, Base base, Other other)
 {
     using clock = std::chrono::steady_clock;
-    sc_config_t config;
-    clock::duration parse{}, full{};
-    bool parse_first = true;
+    clock::duration base_time{}, other_time{};
+    bool base_first = true;
     for (auto _ : state) {
         const clock::time_point t0 = clock::now();
-        const bool ok = parse_first ? bare_parse() : full_load(&config);
+        const bool ok = base_first ? base() : other();
         const clock::time_point t1 = clock::now();
-        const bool ok2 = parse_first ? full_load(&config) : bare_parse();
+        const bool ok2 = base_first ? other() : base();
         const clock::time_point t2 = clock::now();
         if (!ok || !ok2) {
-            state.SkipWithError("the example profile does not load");
-            break;
+            state.SkipWithError("a profile does not load");
+            return;
         }
-        parse += parse_first ? t1 - t0 : t2 - t1;
-        full += parse_first ? t2 - t1 : t1 - t0;
-        parse_first = !parse_first;
+        base_time += base_first ? t1 - t0 : t2 - t1;
+        other_time += base_first ? t2 - t1 : t1 - t0;
+        base_first = !base_first;
     }
-    if (parse.count() > 0) {
-        state.counters["full/parse"] =
-            std::chrono::duration<double>(full) / std::chrono::duration<double>(parse);
+    if (base_time.count() > 0) {
+        state.counters[name] =
+            std::chrono::duration<double>(other_time) / std::chrono::duration<double>(base_time);
     }
+}
+
+// One bare parse and one full load per iteration.
+void BM_full_over_parse(benchmark::State &state)
+{
+    sc_config_t config;
+    time_in_turns(state, "full/parse", bare_parse, [&config] { return full_load(&config); });
 }
 
 // The worst accepted document (see the top of this file), exactly at each
@@ -205,36 +214,18 @@ void BM_sc_full_load_worst(benchmark::State &state)
     }
 }
 
-// One full load of each per iteration, in turns first, each timed on its own.
+// One full load of each per iteration.
 void BM_worst_over_example(benchmark::State &state)
 {
-    using clock = std::chrono::steady_clock;
     const WorstFile worst;
     if (!worst.ok()) {
         state.SkipWithError("the worst document is not at the bounds or does not load");
         return;
     }
     sc_config_t config;
-    clock::duration example{}, slowest{};
-    bool example_first = true;
-    for (auto _ : state) {
-        const clock::time_point t0 = clock::now();
-        const bool ok = full_load(&config, example_first ? PROFILE : worst.path());
-        const clock::time_point t1 = clock::now();
-        const bool ok2 = full_load(&config, example_first ? worst.path() : PROFILE);
-        const clock::time_point t2 = clock::now();
-        if (!ok || !ok2) {
-            state.SkipWithError("a profile does not load");
-            break;
-        }
-        example += example_first ? t1 - t0 : t2 - t1;
-        slowest += example_first ? t2 - t1 : t1 - t0;
-        example_first = !example_first;
-    }
-    if (example.count() > 0) {
-        state.counters["worst/example"] =
-            std::chrono::duration<double>(slowest) / std::chrono::duration<double>(example);
-    }
+    time_in_turns(
+        state, "worst/example", [&config] { return full_load(&config); },
+        [&config, &worst] { return full_load(&config, worst.path()); });
 }
 
 } // namespace

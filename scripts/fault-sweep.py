@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Runs do_before_app on the simulated board once per failure point of its
+profile load, failing that point, and checks every run.
+
+The failure points come from one run that only counts (tests/faults/): each
+system call on the profile (open, fstat, every read) with EIO and EINTR, and
+each read cut short; then each allocation from the load's start to its end.
+
+Every run must end by itself, with status 0 or 255 and nothing on standard
+error. Status 255 is a failed load: the log is the entry point's one message
+and the board saw no clock change and no RTC access. Status 0 is a load as if
+nothing had failed: the very log and board events of the run without faults.
+An interrupted or short read must not fail the load; EIO must.
+
+As root, every run is started without the right to set the real clock.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# The RTC is later than the minimum time, so a good load copies it into the
+# system clock; the two GPIO lines are inputs already, variant 0.
+RTC_SECONDS = "1700000000"
+CLOCK_SECONDS = "1600000000"
+FAILED_LOG = b"File(product/exe/do_before_app/do_before_app.cpp) sc_load_config failed\n"
+CLOCK_EVENTS = ("settimeofday", "clock_settime", "rtc_")
+RUN_SECONDS = 10
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--exe", required=True, help="the do_before_app executable")
+    parser.add_argument("--board", required=True, help="libsimboard.so")
+    parser.add_argument("--faults", required=True, help="libprofile_faults.so")
+    parser.add_argument("--profile", required=True, help="the dvr.xml to load")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    return parser.parse_args()
+
+
+class Result:
+    def __init__(self, spec, status, stdout, stderr, events, report):
+        self.spec = spec
+        self.status = status
+        self.stdout = stdout
+        self.stderr = stderr
+        self.events = events
+        self.report = report
+
+
+def run(args, spec):
+    """One run with PROFILE_FAULTS=spec (None: count only) in fresh folders."""
+    with tempfile.TemporaryDirectory(prefix="fault-sweep.") as tmp:
+        board = os.path.join(tmp, "board")
+        work = os.path.join(tmp, "work")
+        os.makedirs(os.path.join(board, "rtc"))
+        os.makedirs(work)
+        with open(os.path.join(board, "rtc", "time"), "w") as f:
+            f.write(RTC_SECONDS + "\n")
+        with open(os.path.join(board, "clock"), "w") as f:
+            f.write(CLOCK_SECONDS + "\n")
+        for line in (4, 5):
+            gpio = os.path.join(board, "gpio", f"gpio{line}")
+            os.makedirs(gpio)
+            for name, text in (("direction", "in\n"), ("value", "0\n")):
+                with open(os.path.join(gpio, name), "w") as f:
+                    f.write(text)
+        shutil.copyfile(args.profile, os.path.join(work, "dvr.xml"))
+        report = os.path.join(tmp, "report")
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("LD_", "PROFILE_FAULTS"))}
+        env.update(SIMBOARD_DIR=board, PROFILE_FAULTS_REPORT=report,
+                   LD_PRELOAD=f"{args.faults}:{args.board}")
+        if spec is not None:
+            env["PROFILE_FAULTS"] = spec
+        command = [args.exe]
+        if os.geteuid() == 0:
+            command = ["setpriv", "--bounding-set=-sys_time", "--"] + command
+        try:
+            proc = subprocess.run(command, cwd=work, env=env, capture_output=True, timeout=RUN_SECONDS)
+        except subprocess.TimeoutExpired:
+            return Result(spec, "hung", b"", b"", [], [])
+        events_path = os.path.join(board, "events")
+        events = open(events_path).read().splitlines() if os.path.exists(events_path) else []
+        lines = open(report).read().splitlines() if os.path.exists(report) else []
+        return Result(spec, proc.returncode, proc.stdout, proc.stderr, events, lines)
+
+
+def verdict(result, baseline):
+    """None when the run is one the start-up allows, else what is wrong."""
+    if result.status == "hung":
+        return f"did not end within {RUN_SECONDS} s"
+    if result.stderr:
+        return "wrote to standard error: " + result.stderr.decode("utf-8", "replace")[:400]
+    if result.status == 255:
+        if result.stdout != FAILED_LOG:
+            return f"failed with the log {result.stdout!r}"
+        touched = [e for e in result.events if e.startswith(CLOCK_EVENTS)]
+        if touched:
+            return f"failed but touched the clock or the RTC: {touched}"
+        return None
+    if result.status == 0:
+        if result.stdout != baseline.stdout:
+            return f"loaded with the log {result.stdout!r}, not {baseline.stdout!r}"
+        if result.events != baseline.events:
+            return f"loaded with the events {result.events}, not {baseline.events}"
+        return None
+    return f"ended with status {result.status}"
+
+
+def main():
+    args = parse_args()
+    # The runs start in folders of their own.
+    for name in ("exe", "board", "faults", "profile"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    baseline = run(args, None)
+    if baseline.status != 0 or verdict(baseline, baseline) is not None:
+        print(f"fault-sweep: the run without faults fails: status {baseline.status}, "
+              f"log {baseline.stdout!r}, stderr {baseline.stderr!r}")
+        return 1
+    calls = [line.split()[1] for line in baseline.report if line.startswith("syscall ")]
+    allocations = next(int(line.split()[1]) for line in baseline.report if line.startswith("allocations "))
+    if calls[:2] != ["open", "fstat"] or "read" not in calls or allocations == 0:
+        print(f"fault-sweep: the counting run saw {calls} and {allocations} allocations")
+        return 1
+
+    # What each system-call fault must give: 255 (failed) or 0 (loaded).
+    points = []
+    for n, call in enumerate(calls, 1):
+        points.append((f"syscall:{n}:eio", 255))
+        points.append((f"syscall:{n}:eintr", 0 if call == "read" else None))
+        if call == "read":
+            points.append((f"syscall:{n}:short", 0))
+    points += [(f"alloc:{n}", None) for n in range(1, allocations + 1)]
+
+    failures = []
+    outcomes = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = {pool.submit(run, args, spec): (spec, want) for spec, want in points}
+        for future in concurrent.futures.as_completed(futures):
+            spec, want = futures[future]
+            result = future.result()
+            problem = verdict(result, baseline)
+            if problem is None and want is not None and result.status != want:
+                problem = f"ended with status {result.status}, not {want}"
+            kind = spec.split(":")[0] if spec.startswith("alloc") else spec.split(":", 2)[2]
+            key = (kind, result.status)
+            outcomes[key] = outcomes.get(key, 0) + 1
+            if problem is not None:
+                failures.append(f"{spec}: {problem}")
+
+    print(f"fault-sweep: system calls on the profile: {' '.join(calls)}; "
+          f"allocations in the load: {allocations}; {len(points)} failure points")
+    for (kind, status), count in sorted(outcomes.items(), key=str):
+        print(f"fault-sweep:   {kind}: {count} runs ended with status {status}")
+    for line in sorted(failures):
+        print("fault-sweep: FAILED " + line)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
