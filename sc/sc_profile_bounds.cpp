@@ -1,6 +1,9 @@
 // Counting a profile's text against its bounds: see sc_profile_bounds.h.
 #include "sc_profile_bounds.h"
 
+#include <algorithm>
+#include <cstring>
+
 const sc_profile_bound_info_t sc_profile_bound_info[] = {
     {"bytes", SC_PROFILE_BYTES_MAX},
     {"elements ('<' before a name)", SC_PROFILE_ELEMENTS_MAX},
@@ -15,13 +18,12 @@ int sc_profile_name_start(unsigned char byte)
 
 sc_profile_counts_t sc_profile_count(const char *text, size_t len)
 {
-    sc_profile_counts_t counts = {0, 0};
-    for (size_t i = 0; i < len; ++i) {
-        if (text[i] == '<') {
-            counts.elements += sc_profile_name_start(static_cast<unsigned char>(text[i + 1]));
-        } else if (text[i] == '=') {
-            ++counts.attributes;
-        }
+    // Whole-buffer searches rather than a loop over every byte: a profile
+    // has some 600 '=' and few '<', and the load is on the boot path.
+    const char *const end = text + len;
+    sc_profile_counts_t counts = {0, static_cast<size_t>(std::count(text, end, '='))};
+    for (const char *p = text; (p = static_cast<const char *>(std::memchr(p, '<', end - p))); ++p) {
+        counts.elements += sc_profile_name_start(static_cast<unsigned char>(p[1]));
     }
     return counts;
 }
