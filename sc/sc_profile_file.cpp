@@ -148,9 +148,9 @@ bool sc_profile_text_read(const char *path, sc_profile_text_t *text, sc_profile_
     char *bytes;
     size_t len;
     size_t room;
-    const bool read = sc_read_all(fd, static_cast<size_t>(st.st_size), &bytes, &len, &room, why);
+    const bool whole = sc_read_all(fd, static_cast<size_t>(st.st_size), &bytes, &len, &room, why);
     close(fd);
-    if (!read) {
+    if (!whole) {
         return false;
     }
     bytes[len] = '\0';
