@@ -26,7 +26,7 @@ TEST(RtcAbi, TransferRecordIsTheHeadOfStructTm)
 TEST(RtcAbi, TargetWidths)
 {
 #if defined(__arm__)
-#if defined(__USE_TIME_BITS64)
+#if defined(_TIME_BITS) && _TIME_BITS == 64
     EXPECT_EQ(sizeof(time_t), 8u);
 #else
     EXPECT_EQ(sizeof(time_t), 4u);
