@@ -2,6 +2,12 @@
 // and the one lock that guards all of the library's state.
 #pragma once
 
+// The parts of the board share this record, whose layout the switch would
+// change: the build leaves it out of the whole library.
+#if defined(_FILE_OFFSET_BITS) || defined(_TIME_BITS)
+#error "the simulated board is built without _FILE_OFFSET_BITS and _TIME_BITS"
+#endif
+
 #include <mutex>
 #include <string>
 #include <sys/types.h>

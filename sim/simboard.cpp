@@ -8,11 +8,10 @@
 
 // The entry points defined here must carry the plain names that programs of
 // this platform link against: no 64-bit time or offset redirections of the
-// declarations (the 64-bit-time names are replaced separately below) and no
-// fortified inline definitions of open.
+// declarations (the build leaves those switches out of the whole library; the
+// 64-bit-time names are replaced separately below) and no fortified inline
+// definitions of open.
 #undef _FORTIFY_SOURCE
-#undef _TIME_BITS
-#undef _FILE_OFFSET_BITS
 
 #include "sb_clock.h"
 #include "sb_fd.h"
