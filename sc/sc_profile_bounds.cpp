@@ -1,7 +1,6 @@
 // Counting a profile's text against its bounds: see sc_profile_bounds.h.
 #include "sc_profile_bounds.h"
 
-#include <algorithm>
 #include <cstring>
 
 const sc_profile_bound_info_t sc_profile_bound_info[] = {
@@ -18,10 +17,14 @@ int sc_profile_name_start(unsigned char byte)
 
 sc_profile_counts_t sc_profile_count(const char *text, size_t len)
 {
-    // Whole-buffer searches rather than a loop over every byte: a profile
-    // has some 600 '=' and few '<', and the load is on the boot path.
+    // memchr from one byte sought to the next rather than a loop over every
+    // byte (std::count is one): a profile has some 600 '=' and few '<' in
+    // 17 KB, and the load is on the boot path.
     const char *const end = text + len;
-    sc_profile_counts_t counts = {0, static_cast<size_t>(std::count(text, end, '='))};
+    sc_profile_counts_t counts = {0, 0};
+    for (const char *p = text; (p = static_cast<const char *>(std::memchr(p, '=', end - p))); ++p) {
+        ++counts.attributes;
+    }
     for (const char *p = text; (p = static_cast<const char *>(std::memchr(p, '<', end - p))); ++p) {
         counts.elements += sc_profile_name_start(static_cast<unsigned char>(p[1]));
     }

@@ -22,8 +22,13 @@ const size_t SC_PROFILE_FIRST_PIECE = 4096;
 // In place, up to the first NUL; returns the length of the result.
 size_t sc_normalise_newlines(char *text)
 {
-    const char *p = text;
-    char *q = text;
+    // Most profiles hold no CR at all; the bytes before the first one stay.
+    char *first = std::strchr(text, '\r');
+    if (first == nullptr) {
+        return std::strlen(text);
+    }
+    const char *p = first;
+    char *q = first;
     while (*p != '\0') {
         if (*p == '\r') {
             *q++ = '\n';

@@ -18,6 +18,7 @@
 #include <thread>
 #include <tinyxml.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -103,6 +104,9 @@ const TextCase TEXT_CASES[] = {
     {"stops_at_the_first_nul", std::string("<dvr/>\0<a/>", 11), "<dvr/>"},
     {"empty", "", ""},
     {"cr_at_the_end", "<dvr/>\r", "<dvr/>\n"},
+    {"cr_after_the_first_nul", std::string("<dvr/>\0\r\n<a/>", 13), "<dvr/>"},
+    {"cr_after_a_long_stretch_without", "<dvr a=\"" + std::string(5000, 'x') + "\"/>\r\n\r",
+     "<dvr a=\"" + std::string(5000, 'x') + "\"/>\n\n"},
 };
 
 class ScProfileText : public ScProfileFile, public testing::WithParamInterface<TextCase>
@@ -356,6 +360,36 @@ bool library_stays_inside(const std::string &file)
         }
     }
     return true;
+}
+
+// The counts byte by byte, as their definition reads.
+sc_profile_counts_t counted_bytewise(const std::string &text)
+{
+    sc_profile_counts_t counts = {0, 0};
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            counts.elements += sc_profile_name_start(static_cast<unsigned char>(text[i + 1]));
+        } else if (text[i] == '=') {
+            ++counts.attributes;
+        }
+    }
+    return counts;
+}
+
+TEST(ScProfileCount, CountsEveryByteSought)
+{
+    std::mt19937 rng(20261221);
+    std::vector<std::string> texts = {"", "=", "<", "<a", "<=", "==<a<_<:<1< <\x7f<\x80", "a=b<c"};
+    for (int i = 0; i < 2000; ++i) {
+        texts.push_back(random_document(&rng));
+    }
+    texts.push_back(std::string(70000, '=') + "<a");
+    for (const std::string &text : texts) {
+        const sc_profile_counts_t want = counted_bytewise(text);
+        const sc_profile_counts_t got = sc_profile_count(text.c_str(), text.size());
+        ASSERT_EQ(got.elements, want.elements) << testing::PrintToString(text);
+        ASSERT_EQ(got.attributes, want.attributes) << testing::PrintToString(text);
+    }
 }
 
 TEST_F(ScProfileFile, ParsesAsTinyXmlsLoadFileDoes)
