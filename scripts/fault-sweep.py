@@ -4,7 +4,8 @@ profile load, failing that point, and checks every run.
 
 The failure points come from one run that only counts (tests/faults/): each
 system call on the profile (open, fstat, every read) with EIO and EINTR, and
-each read cut short; then each allocation from the load's start to its end.
+each read cut short; then each allocation from the load's start to its end
+(not with --syscalls-only, for a sanitized build).
 
 Every run must end by itself, with status 0 or 255 and nothing on standard
 error. Status 255 is a failed load: the log is the entry point's one message
@@ -39,6 +40,8 @@ def parse_args():
     parser.add_argument("--faults", required=True, help="libprofile_faults.so")
     parser.add_argument("--profile", required=True, help="the dvr.xml to load")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--syscalls-only", action="store_true",
+                        help="fail no allocation (a sanitized build, whose runtime has its own allocator)")
     return parser.parse_args()
 
 
@@ -74,6 +77,9 @@ def run(args, spec):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LD_", "PROFILE_FAULTS"))}
         env.update(SIMBOARD_DIR=board, PROFILE_FAULTS_REPORT=report,
                    LD_PRELOAD=f"{args.faults}:{args.board}")
+        # A sanitized build finds its runtime behind the two preloads, which
+        # define no allocator then.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         if spec is not None:
             env["PROFILE_FAULTS"] = spec
         command = [args.exe]
@@ -123,7 +129,7 @@ def main():
         return 1
     calls = [line.split()[1] for line in baseline.report if line.startswith("syscall ")]
     allocations = next(int(line.split()[1]) for line in baseline.report if line.startswith("allocations "))
-    if calls[:2] != ["open", "fstat"] or "read" not in calls or allocations == 0:
+    if calls[:2] != ["open", "fstat"] or "read" not in calls or (allocations == 0) != args.syscalls_only:
         print(f"fault-sweep: the counting run saw {calls} and {allocations} allocations")
         return 1
 
@@ -134,7 +140,8 @@ def main():
         points.append((f"syscall:{n}:eintr", 0 if call == "read" else None))
         if call == "read":
             points.append((f"syscall:{n}:short", 0))
-    points += [(f"alloc:{n}", None) for n in range(1, allocations + 1)]
+    if not args.syscalls_only:
+        points += [(f"alloc:{n}", None) for n in range(1, allocations + 1)]
 
     failures = []
     outcomes = {}

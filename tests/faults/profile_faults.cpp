@@ -11,7 +11,8 @@
 //   eio    with EIO;
 //   eintr  with EINTR, before anything is read;
 //   short  (reads only) by reading half of what was asked, at least 1 byte.
-// PROFILE_FAULTS=alloc:N fails the Nth allocation with ENOMEM.
+// PROFILE_FAULTS=alloc:N fails the Nth allocation with ENOMEM (not in a
+// build with PROFILE_FAULTS_SYSCALLS_ONLY, which counts no allocation).
 // PROFILE_FAULTS_REPORT=FILE: at exit, the window's counts go there, one line
 // per system call ("syscall open", "syscall fstat", "syscall read") and one
 // line "allocations N".
@@ -131,6 +132,7 @@ bool pf_syscall(const char *name)
     return g_pf.mode == PF_SYSCALL && n == g_pf.at;
 }
 
+#ifndef PROFILE_FAULTS_SYSCALLS_ONLY
 bool pf_allocation_fails()
 {
     pf_configure();
@@ -140,6 +142,7 @@ bool pf_allocation_fails()
     const unsigned long n = ++g_pf.allocations;
     return g_pf.mode == PF_ALLOC && n == g_pf.at;
 }
+#endif
 
 template <typename Open> int pf_open(const char *path, Open real)
 {
@@ -263,6 +266,10 @@ PF_EXPORT int close(int fd)
     return real(fd);
 }
 
+// A sanitizer's runtime brings an allocator of its own, which must stay the
+// one in use: that build fails system calls only.
+#ifndef PROFILE_FAULTS_SYSCALLS_ONLY
+
 PF_EXPORT void *malloc(size_t size)
 {
     if (pf_allocation_fails()) {
@@ -313,3 +320,5 @@ PF_EXPORT int posix_memalign(void **out, size_t alignment, size_t size)
     *out = p;
     return 0;
 }
+
+#endif
