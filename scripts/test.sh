@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh host armhf system
 
 jobs=$(nproc)
+# Everything a test needs is installed above: a test that would skip for a
+# missing prerequisite (the emulated board's kernel, the host's sc_dump) fails.
+export DBA_REQUIRE_PREREQUISITES=1
 
 run_suite() {
     local preset=$1 start=$SECONDS

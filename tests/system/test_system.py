@@ -20,6 +20,7 @@ gpio5 by symlinks on a tmpfs over /sys/class/gpio (see rcS)."""
 
 import argparse
 import math
+import os
 import shutil
 import sys
 import tempfile
@@ -253,6 +254,11 @@ def main():
     try:
         _prerequisites(args)
     except vmboard.Unavailable as e:
+        # The test command installs every prerequisite, so there a missing
+        # one is a fault of the set-up, not a reason to pass.
+        if os.environ.get("DBA_REQUIRE_PREREQUISITES") == "1":
+            print("FAILED: %s (DBA_REQUIRE_PREREQUISITES=1)" % e, flush=True)
+            return 1
         print("SKIPPED: %s" % e, flush=True)
         return SKIP
     prog = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)

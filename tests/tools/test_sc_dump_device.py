@@ -85,7 +85,9 @@ def main():
     global HOST, DEVICE, EXAMPLES
     if not os.access(args.host, os.X_OK):
         print("no host sc_dump at %s: build the default preset first" % args.host)
-        sys.exit(77)
+        # Under the test command, which builds the default preset first, a
+        # missing host tool is a fault, not a reason to pass.
+        sys.exit(1 if os.environ.get("DBA_REQUIRE_PREREQUISITES") == "1" else 77)
     HOST = [os.path.abspath(args.host)]
     DEVICE = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLES = os.path.abspath(args.examples)
