@@ -27,7 +27,6 @@ static_assert(offsetof(struct tm, tm_sec) == offsetof(struct rtc_time, tm_sec) &
 namespace
 {
 
-const char RTC_DEVICE[] = "/dev/rtc0";
 // The copy gives up after this many reads, sleeping after every failed one.
 const int RTC_READ_TRIES = 5;
 const useconds_t RTC_RETRY_SLEEP_US = 10000;
@@ -69,7 +68,7 @@ int misc_rtc_open()
 {
     if (g_rtc_fd >= 0)
         return 0;
-    g_rtc_fd = open(RTC_DEVICE, O_RDWR);
+    g_rtc_fd = open(MISC_RTC_DEVICE, O_RDWR);
     if (g_rtc_fd < 0) {
         __wrap_printf("misc_rtc_open failed!\n");
         return -1;

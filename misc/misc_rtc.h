@@ -10,6 +10,9 @@
 // is earlier.
 constexpr time_t MISC_MIN_SYSTEM_TIME = 1562112000;
 
+// The RTC device that misc_rtc_open opens.
+constexpr char MISC_RTC_DEVICE[] = "/dev/rtc0";
+
 // Descriptor of the open RTC device, -1 while it is closed.
 extern int g_rtc_fd;
 

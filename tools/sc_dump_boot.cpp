@@ -70,19 +70,24 @@ std::string sc_dump_board_words(const sc_dump_boot_t *b)
 std::string sc_dump_clock_words(const sc_dump_boot_t *b)
 {
     const std::string minimum = sc_dump_min_time();
+    const std::string rtc = MISC_RTC_DEVICE;
+    // The start-up opens the RTC device before it looks at the board, and
+    // leaves the clock alone where it cannot.
+    const std::string unopened = "if " + rtc + " does not open, the clock is left as it is";
     switch (b->clock) {
     case SC_DUMP_CLOCK_MINIMUM:
         return "set to the minimum " + minimum +
                " at every boot (support_rtc is 0: the product has no RTC)";
     case SC_DUMP_CLOCK_FROM_RTC:
-        return "taken from the RTC; when the RTC reads earlier than " + minimum +
-               ", the clock and the RTC are set to that minimum";
+        return "taken from the RTC when " + rtc + " opens; when the RTC reads earlier than " +
+               minimum + ", the clock and the RTC are set to that minimum; " + unopened;
     case SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC:
         break;
     }
-    return "set to the minimum " + minimum +
-           " at every boot, and the RTC is never read or written (the profile claims an RTC "
-           "that the board lacks)";
+    return "set to the minimum " + minimum + " at every boot when " + rtc +
+           " opens, and the RTC is never read or written (the profile claims an RTC that the "
+           "board lacks); " +
+           unopened;
 }
 
 // The place of the attribute name in dvr, or of dvr itself.
@@ -152,21 +157,28 @@ std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr, const 
     if (b->board.code == BOARD_CODE_UNKNOWN) {
         // Where the row is known, the sensor is what does not fit.
         sc_dump_place(dvr, b->board.name != nullptr ? "ipc_sensor" : "board_type", &row, &column);
-        std::string text = sc_dump_board_words(b) + "; the device counts it as a board with an RTC";
-        if (b->board.msg == MISC_BOARD_MSG_NO_SENSOR ||
-            b->board.msg == MISC_BOARD_MSG_UNKNOWN_TYPE) {
-            text += ", and logs that it does not know the sensor at every RTC access";
+        std::string text = sc_dump_board_words(b);
+        if (b->support_rtc == 0) {
+            // The start-up then sets the clock without asking the board table.
+            text += "; with support_rtc 0 the device never looks the board up at boot";
+        } else {
+            text += "; the device counts it as a board with an RTC";
+            if (b->board.msg == MISC_BOARD_MSG_NO_SENSOR ||
+                b->board.msg == MISC_BOARD_MSG_UNKNOWN_TYPE) {
+                text += ", and logs that it does not know the sensor at every RTC access";
+            }
         }
         reports.push_back({row, column, text});
     }
     if (b->clock == SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC) {
         sc_dump_place(dvr, "support_rtc", &row, &column);
-        reports.push_back({row, column,
-                           "support_rtc is " + std::to_string(b->support_rtc) + ", but " +
-                               b->board.name + " (board code " + std::to_string(b->board.code) +
-                               ") has no RTC: the device sets the clock to the minimum " +
-                               sc_dump_min_time() +
-                               " at every boot and never reads or writes the RTC"});
+        reports.push_back(
+            {row, column,
+             "support_rtc is " + std::to_string(b->support_rtc) + ", but " + b->board.name +
+                 " (board code " + std::to_string(b->board.code) + ") has no RTC: when " +
+                 MISC_RTC_DEVICE + " opens, the device sets the clock to the minimum " +
+                 sc_dump_min_time() + " at every boot and never reads or writes the RTC; if " +
+                 MISC_RTC_DEVICE + " does not open, it leaves the clock as it is"});
     }
     return reports;
 }

@@ -13,6 +13,8 @@
 #include <tinyxml.h>
 #include <vector>
 
+// The last two hold where the RTC device opens: where it does not, the clock
+// is left as it is.
 enum sc_dump_clock_t {
     SC_DUMP_CLOCK_MINIMUM,                   // no RTC in the profile
     SC_DUMP_CLOCK_FROM_RTC,                  // copied from the RTC, never below the minimum

@@ -449,6 +449,9 @@ class Boot(unittest.TestCase):
          81, None, True, "from_rtc", 'board_type "BOARD_K86" is not in the board table'),
         ("another letter case", [("board_type", "board_k40"), ("support_rtc", "0")],
          81, None, True, "minimum", "is not in the board table"),
+        ("row does not pair the sensor, profile without RTC", [("board_type", "BOARD_K17"), ("ipc_sensor", "99"),
+                                                               ("support_rtc", "0")],
+         81, None, True, "minimum", "the row of BOARD_K17 does not pair image sensor 99"),
         ("empty board_type", [("board_type", ""), ("support_rtc", "1")],
          81, None, True, "from_rtc", "the profile names no board_type"),
         ("support_rtc outside 32 bits", [("board_type", "BOARD_K40"), ("support_rtc", "4294967296")],
@@ -470,10 +473,19 @@ class Boot(unittest.TestCase):
                 self.assertEqual(len(boot_reports), expected, run.reports)
                 self.assertEqual(run.status, 1 if run.reports else 0, run.stderr)
                 if clock == "minimum_board_without_rtc":
-                    self.assertTrue(any(("support_rtc is %d, but %s (board code %d) has no RTC: the device sets "
-                                         "the clock to the minimum %s at every boot and never reads or writes "
-                                         "the RTC") % (support_rtc, name, code, MIN_TIME_TEXT) in r
+                    self.assertTrue(any(("support_rtc is %d, but %s (board code %d) has no RTC: when /dev/rtc0 "
+                                         "opens, the device sets the clock to the minimum %s at every boot and "
+                                         "never reads or writes the RTC; if /dev/rtc0 does not open, it leaves the clock "
+                                         "as it is") % (support_rtc, name, code, MIN_TIME_TEXT) in r
                                         for r in boot_reports), boot_reports)
+                # The unknown board code matters only where the device asks the RTC.
+                for r in boot_reports:
+                    if "BOARD_CODE_UNKNOWN" in r:
+                        self.assertIn(words, r)
+                        self.assertEqual("never looks the board up at boot" in r, support_rtc == 0, r)
+                        self.assertEqual("counts it as a board with an RTC" in r, support_rtc != 0, r)
+                        if support_rtc == 0:
+                            self.assertNotIn("RTC access", r)
                 # In words, after the record.
                 _, boot = run_tool("--hw-id", "0", text=profile(attrs)).record_and_boot()
                 lines = boot.splitlines()
@@ -483,13 +495,17 @@ class Boot(unittest.TestCase):
                 self.assertEqual(lines[3], "  support_rtc: %d" % support_rtc)
                 self.assertIn(MIN_TIME_TEXT, lines[4])
                 self.assertEqual("RTC is never read or written" in lines[4], clock == "minimum_board_without_rtc")
-                self.assertEqual(lines[4].startswith("  clock: taken from the RTC"), clock == "from_rtc")
+                self.assertEqual(lines[4].startswith("  clock: taken from the RTC when /dev/rtc0 opens;"),
+                                 clock == "from_rtc")
+                # Without an RTC in the profile the device never opens the device.
+                self.assertEqual(lines[4].endswith("; if /dev/rtc0 does not open, the clock is left as it is"),
+                                 clock != "minimum", lines[4])
 
     def test_the_report_sits_at_its_attribute(self):
         run = dump([("http_port", "80"), ("board_type", "BOARD_K40"), ("support_rtc", "1")])
         self.assertEqual(len(run.reports), 1)
         self.assertRegex(run.reports[0], r"dvr\.xml:5:3: support_rtc is 1")
-        run = dump([("board_type", "BOARD_K17"), ("ipc_sensor", "3")])
+        run = dump([("board_type", "BOARD_K17"), ("ipc_sensor", "3"), ("support_rtc", "1")])
         self.assertRegex(run.reports[0], r"dvr\.xml:4:3: board code 81 .*logs that it does not know the sensor")
 
     def test_hw_id_unknown_without_a_variant(self):
