@@ -9,6 +9,7 @@
 #include "sc_dump_lint.h"
 #include "sc_dump_names.h"
 #include "sc_dump_print.h"
+#include "sc_dump_secrets.h"
 #include "sc_dump_source.h"
 #include "sc_dump_xsd.h"
 #include "sc_profile_file.h"
@@ -35,14 +36,16 @@ const char SC_DUMP_USAGE[] =
     "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe] [FILE]\n"
     "       sc_dump --xsd\n";
 
-const char SC_DUMP_HELP[] =
+const char SC_DUMP_HELP_HEAD[] =
     "\n"
     "Loads the device profile FILE (default ./dvr.xml) with the loader a device\n"
     "runs, and prints the profile record it gives on standard output.\n"
     "\n"
-    "  --json          print one JSON object instead of name=value lines\n"
-    "  --show-secrets  print default_pwd as it is; otherwise a non-empty one\n"
-    "                  prints as ********\n"
+    "  --json          print one JSON object instead of name=value lines\n";
+
+// Then the --show-secrets line, from the secret list.
+
+const char SC_DUMP_HELP_TAIL[] =
     "  --hw-id N       show the record of a board of hardware variant N (0 to 3)\n"
     "  --probe         run the GPIO probe as a device does: it makes GPIO lines 4\n"
     "                  and 5 inputs and reads them, on this machine; where it\n"
@@ -104,6 +107,20 @@ struct sc_dump_options_t {
     const char *file = "dvr.xml";
 };
 
+void sc_dump_print_help(FILE *out)
+{
+    std::fputs(SC_DUMP_USAGE, out);
+    std::fputs(SC_DUMP_HELP_HEAD, out);
+    std::fputs("  --show-secrets  print ", out);
+    for (size_t i = 0; i < sc_dump_secret_count; ++i) {
+        const char *between = i == 0 ? "" : i + 1 < sc_dump_secret_count ? ", " : " and ";
+        std::fprintf(out, "%s%s", between, sc_dump_secret_keys[i]);
+    }
+    std::fprintf(out, " as %s; otherwise a non-empty one\n                  prints as %s\n",
+                 sc_dump_secret_count == 1 ? "it is" : "they are", SC_DUMP_MASK);
+    std::fputs(SC_DUMP_HELP_TAIL, out);
+}
+
 bool sc_dump_parse_hw_id(const char *text, int *hw_id)
 {
     if (text == nullptr || text[0] < '0' || text[0] > '3' || text[1] != '\0') {
@@ -125,8 +142,7 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
         if (!options_end && std::strcmp(arg, "--") == 0) {
             options_end = true;
         } else if (!options_end && std::strcmp(arg, "--help") == 0) {
-            std::fputs(SC_DUMP_USAGE, stdout);
-            std::fputs(SC_DUMP_HELP, stdout);
+            sc_dump_print_help(stdout);
             *exit_status = SC_DUMP_CLEAN;
             return false;
         } else if (!options_end && std::strcmp(arg, "--xsd") == 0) {

@@ -3,18 +3,14 @@
 
 #include <cstring>
 
-namespace
-{
-
 // The device's default password.
-const char *const SC_DUMP_SECRET_KEYS[] = {"default_pwd"};
-
-} // namespace
+const char *const sc_dump_secret_keys[] = {"default_pwd"};
+const size_t sc_dump_secret_count = sizeof(sc_dump_secret_keys) / sizeof(sc_dump_secret_keys[0]);
 
 bool sc_dump_is_secret(const char *key)
 {
-    for (const char *secret : SC_DUMP_SECRET_KEYS) {
-        if (std::strcmp(key, secret) == 0) {
+    for (size_t i = 0; i < sc_dump_secret_count; ++i) {
+        if (std::strcmp(key, sc_dump_secret_keys[i]) == 0) {
             return true;
         }
     }

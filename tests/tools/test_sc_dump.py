@@ -732,7 +732,8 @@ class LoadFailures(unittest.TestCase):
     def test_help(self):
         run = run_tool("--help")
         self.assertEqual(run.status, 0)
-        self.assertIn(b"--show-secrets", run.stdout)
+        self.assertIn(("--show-secrets  print %s as it is; otherwise a non-empty one\n"
+                       "                  prints as %s\n" % (SECRET, MASK)).encode(), run.stdout)
         self.assertIn(b"\\udcXX", run.stdout)
 
 
