@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,9 +116,10 @@ bool sc_read_all(int fd, size_t size_hint, char **out, size_t *out_len, size_t *
     return true;
 }
 
-} // namespace
-
-bool sc_profile_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_t *why)
+// sc_profile_text_read, and where raw is not null a copy of the file's bytes
+// as read.
+bool sc_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_t *why,
+                  std::string *raw)
 {
     text->bytes = nullptr;
     text->len = 0;
@@ -158,6 +160,14 @@ bool sc_profile_text_read(const char *path, sc_profile_text_t *text, sc_profile_
     if (!whole) {
         return false;
     }
+    if (raw != nullptr) {
+        try {
+            raw->assign(bytes, len);
+        } catch (...) {
+            std::free(bytes);
+            throw;
+        }
+    }
     bytes[len] = '\0';
     len = sc_normalise_newlines(bytes);
     std::memset(bytes + len, 0, room + SC_PROFILE_TEXT_PAD - len);
@@ -170,6 +180,13 @@ bool sc_profile_text_read(const char *path, sc_profile_text_t *text, sc_profile_
     text->bytes = bytes;
     text->len = len;
     return true;
+}
+
+} // namespace
+
+bool sc_profile_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_t *why)
+{
+    return sc_text_read(path, text, why, nullptr);
 }
 
 void sc_profile_text_release(sc_profile_text_t *text)
@@ -188,11 +205,18 @@ bool sc_profile_text_parse(TiXmlDocument *doc, const sc_profile_text_t *text)
 
 sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path, sc_profile_refusal_t *why)
 {
+    return sc_profile_load_keeping(doc, path, why, nullptr, nullptr);
+}
+
+sc_profile_status_t sc_profile_load_keeping(TiXmlDocument *doc, const char *path,
+                                            sc_profile_refusal_t *why, std::string *raw,
+                                            std::string *parsed)
+{
     doc->Clear();
     doc->ClearError();
     sc_profile_refusal_t refusal;
     sc_profile_text_t text;
-    if (!sc_profile_text_read(path, &text, &refusal)) {
+    if (!sc_text_read(path, &text, &refusal, raw)) {
         if (why != nullptr) {
             *why = refusal;
         }
@@ -203,5 +227,8 @@ sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path, sc_pro
         sc_profile_text_t *text;
         ~sc_text_owner_t() { sc_profile_text_release(text); }
     } owner{&text};
+    if (parsed != nullptr) {
+        parsed->assign(text.bytes, text.len);
+    }
     return sc_profile_text_parse(doc, &text) ? SC_PROFILE_PARSED : SC_PROFILE_NOT_XML;
 }

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <tinyxml.h>
 
 // The longest UTF-8 step is 4 bytes: from the text's last byte it lands 3
@@ -70,3 +71,11 @@ bool sc_profile_text_parse(TiXmlDocument *doc, const sc_profile_text_t *text);
 // text released.
 sc_profile_status_t sc_profile_load(TiXmlDocument *doc, const char *path,
                                     sc_profile_refusal_t *why);
+
+// sc_profile_load, for a checker that reports on the same bytes: where raw is
+// not null it gets the file's bytes once they are read whole (whatever then
+// becomes of them), and where parsed is not null the text handed to the
+// parser. std::bad_alloc from a copy passes through, with nothing held.
+sc_profile_status_t sc_profile_load_keeping(TiXmlDocument *doc, const char *path,
+                                            sc_profile_refusal_t *why, std::string *raw,
+                                            std::string *parsed);

@@ -16,13 +16,13 @@
 #include "sc_read.h"
 #include "sc_schema.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <tinyxml.h>
+#include <utility>
 
 namespace
 {
@@ -244,17 +244,25 @@ int main(int argc, char **argv)
     // As the loader does: the document named after the file, a regular file
     // read within the bounds, the library's encoding detection, the first
     // top-level dvr element, a zeroed record.
+    // The reports describe the bytes of this one reading.
     TiXmlDocument doc(options.file);
     sc_profile_refusal_t why;
-    const sc_profile_status_t load = sc_profile_load(&doc, options.file, &why);
+    std::string raw, parsed;
+    const sc_profile_status_t load =
+        sc_profile_load_keeping(&doc, options.file, &why, &raw, &parsed);
+    sc_dump_source_t source;
+    if (load == SC_PROFILE_PARSED || load == SC_PROFILE_NOT_XML) {
+        sc_dump_source_make(std::move(raw), std::move(parsed), &source);
+    }
     if (load != SC_PROFILE_PARSED) {
-        sc_dump_diagnose_load(options.file, load, doc, why);
+        sc_dump_diagnose_load(options.file, load, doc, why,
+                              load == SC_PROFILE_NOT_XML ? &source : nullptr);
         doc.Clear();
         return SC_DUMP_NOT_LOADED;
     }
     const TiXmlElement *dvr = doc.FirstChildElement("dvr");
     if (dvr == nullptr) {
-        sc_dump_diagnose_no_dvr(options.file, doc);
+        sc_dump_diagnose_no_dvr(options.file, doc, source);
         doc.Clear();
         return SC_DUMP_NOT_LOADED;
     }
@@ -267,13 +275,6 @@ int main(int argc, char **argv)
     const sc_dump_boot_t boot = sc_dump_boot(&config, hw_id);
     for (const sc_dump_report_t &r : sc_dump_boot_check(dvr, &boot)) {
         reports.push_back(r);
-    }
-    sc_dump_source_t source;
-    if (!sc_dump_source_read(options.file, &source)) {
-        std::fprintf(stderr, "sc_dump: %s: cannot read it again: %s\n", options.file,
-                     std::strerror(errno));
-        doc.Clear();
-        return SC_DUMP_NOT_LOADED;
     }
     for (const sc_dump_report_t &r : sc_dump_source_check(&source, dvr)) {
         reports.push_back(r);

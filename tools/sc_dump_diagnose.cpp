@@ -91,7 +91,7 @@ const char *sc_dump_file_kind(uint32_t type)
 } // namespace
 
 void sc_dump_diagnose_load(const char *file, sc_profile_status_t status, const TiXmlDocument &doc,
-                           const sc_profile_refusal_t &why)
+                           const sc_profile_refusal_t &why, const sc_dump_source_t *source)
 {
     if (status == SC_PROFILE_UNREADABLE) {
         std::fprintf(stderr, "sc_dump: %s: cannot load: %s\n", file, std::strerror(why.error));
@@ -110,30 +110,28 @@ void sc_dump_diagnose_load(const char *file, sc_profile_status_t status, const T
                      file, why.found, bound.what, bound.limit);
         return;
     }
-    sc_dump_source_t source;
-    if (!sc_dump_source_read(file, &source)) {
+    if (source == nullptr) {
         sc_dump_tinyxml_error(file, doc, nullptr);
         return;
     }
-    if (sc_dump_is_utf16(source.raw)) {
+    if (sc_dump_is_utf16(source->raw)) {
         std::fprintf(stderr,
                      "sc_dump: %s: cannot load: UTF-16 is not read: save the profile as UTF-8\n",
                      file);
     } else if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY &&
-               !sc_dump_is_blank(source.raw)) {
+               !sc_dump_is_blank(source->raw)) {
         std::fprintf(stderr, "sc_dump: %s: cannot load: not an XML document (TinyXML: %s)\n", file,
                      doc.ErrorDesc());
     } else {
-        sc_dump_tinyxml_error(file, doc, &source);
+        sc_dump_tinyxml_error(file, doc, source);
     }
 }
 
-void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc)
+void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc,
+                             const sc_dump_source_t &source)
 {
-    sc_dump_source_t source;
-    const bool read = sc_dump_source_read(file, &source);
     // Without a byte-order mark, UTF-16 parses as a '<' and nothing else.
-    if (read && sc_dump_is_utf16(source.raw)) {
+    if (sc_dump_is_utf16(source.raw)) {
         std::fprintf(stderr,
                      "sc_dump: %s: cannot load: UTF-16 is not read: save the profile as UTF-8\n",
                      file);
@@ -147,7 +145,7 @@ void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc)
                      file, nested->Row(), nested->Parent()->Value());
         return;
     }
-    if (read && source.stop < source.text.size()) {
+    if (source.stop < source.text.size()) {
         int row, column;
         sc_dump_source_place(&source, source.stop, &row, &column);
         const TiXmlNode *last = doc.LastChild();

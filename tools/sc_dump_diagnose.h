@@ -4,13 +4,16 @@
 // TinyXML, and a DOCTYPE with an internal subset ends its reading early).
 #pragma once
 
+#include "sc_dump_source.h"
 #include "sc_profile_file.h"
 
 #include <tinyxml.h>
 
-// After sc_profile_load gave status, and why for a file it refused.
+// After sc_profile_load_keeping gave status, and why for a file it refused;
+// source is what it read, null for a file it could not read whole.
 void sc_dump_diagnose_load(const char *file, sc_profile_status_t status, const TiXmlDocument &doc,
-                           const sc_profile_refusal_t &why);
+                           const sc_profile_refusal_t &why, const sc_dump_source_t *source);
 
 // After a load that parsed but found no top-level dvr element.
-void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc);
+void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc,
+                             const sc_dump_source_t &source);

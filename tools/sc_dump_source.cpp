@@ -6,11 +6,7 @@
 #include "sc_profile_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -32,54 +28,20 @@ std::string sc_dump_quote(const std::string &text)
 
 } // namespace
 
-bool sc_dump_source_read(const char *path, sc_dump_source_t *source)
+void sc_dump_source_make(std::string raw, std::string text, sc_dump_source_t *source)
 {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st;
-    errno = 0;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const int stat_error = errno;
-    if (!regular) {
-        close(fd);
-        errno = stat_error != 0 ? stat_error : EINVAL;
-        return false;
-    }
-    source->raw.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof(buf));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            errno = error;
-            return false;
-        }
-        if (n == 0 || source->raw.size() >= SC_DUMP_SOURCE_MAX) {
-            break;
-        }
-        source->raw.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-
-    // The loader's own reading, so that the text is the one TinyXML parsed.
-    sc_profile_text_t text;
-    if (!sc_profile_text_read(path, &text, nullptr)) {
-        return false;
-    }
-    source->text.assign(text.bytes, text.len);
+    source->raw = std::move(raw);
+    source->text = std::move(text);
+    // The parser may step past the end of the text: it gets the loader's
+    // padding after it, as in the load.
+    std::string padded = source->text;
+    padded.append(SC_PROFILE_TEXT_PAD, '\0');
     TiXmlDocument scratch;
-    const char *stop = scratch.Parse(text.bytes, nullptr, TIXML_DEFAULT_ENCODING);
-    source->stop = stop != nullptr && *stop != '\0' && stop >= text.bytes
-                       ? static_cast<size_t>(stop - text.bytes)
-                       : source->text.size();
-    sc_profile_text_release(&text);
-    return true;
+    const char *stop = scratch.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const size_t at = stop != nullptr && stop >= padded.c_str()
+                          ? static_cast<size_t>(stop - padded.c_str())
+                          : source->text.size();
+    source->stop = std::min(at, source->text.size());
 }
 
 void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *row, int *column)

@@ -12,17 +12,14 @@
 #include <vector>
 
 struct sc_dump_source_t {
-    std::string raw;  // the file's bytes (at most SC_DUMP_SOURCE_MAX)
+    std::string raw;  // the file's bytes
     std::string text; // what the loader hands TinyXML: up to the first NUL, line ends as LF
     size_t stop;      // where in text TinyXML's parser stops; text.size() when it reads all
 };
 
-// More than any file the loader reads.
-#define SC_DUMP_SOURCE_MAX (64u << 20)
-
-// Reads the file at path, which the loader has read: without waiting on it,
-// and a regular file only. False with errno set when that fails.
-bool sc_dump_source_read(const char *path, sc_dump_source_t *source);
+// From the bytes and the text of one load (sc_profile_load_keeping), so that
+// every report is about what the load saw.
+void sc_dump_source_make(std::string raw, std::string text, sc_dump_source_t *source);
 
 // Line and column (1-based, in bytes) of an offset in source->text.
 void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *row, int *column);

@@ -124,6 +124,21 @@ TEST_P(ScProfileText, ReadsTheTextTinyXmlWouldParseFollowedByZeros)
     sc_profile_text_release(&text);
 }
 
+// The bytes and the text a checker reports on are those of the load itself.
+TEST_P(ScProfileText, LoadKeepingGivesTheFileAndTheParsedTextOfTheSameLoad)
+{
+    const TextCase &c = GetParam();
+    write(c.file);
+    TiXmlDocument plain, keeping;
+    const sc_profile_status_t expected = sc_profile_load(&plain, path_.c_str(), nullptr);
+    std::string raw = "stale", parsed = "stale";
+    EXPECT_EQ(sc_profile_load_keeping(&keeping, path_.c_str(), nullptr, &raw, &parsed), expected);
+    EXPECT_EQ(raw, c.file);
+    EXPECT_EQ(parsed, c.text);
+    EXPECT_EQ(printed(keeping), printed(plain));
+    EXPECT_EQ(keeping.ErrorId(), plain.ErrorId());
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ScProfileText, testing::ValuesIn(TEXT_CASES),
                          [](const testing::TestParamInfo<TextCase> &info) {
                              return std::string(info.param.name);
