@@ -12,13 +12,24 @@
 namespace
 {
 
-// Each read either adds a byte, ends the file or fails; interruptions are the
-// only reads that do neither, and this many in a row end the reading too.
+// Each call on the profile either gets on or fails; an interruption does
+// neither, and this many in a row fail the call.
 const int SC_PROFILE_INTERRUPTIONS_MAX = 64;
 
 // A regular file whose size says 0 (as those of /proc do) is read in pieces
 // that grow from this one.
 const size_t SC_PROFILE_FIRST_PIECE = 4096;
+
+// call() (a system call: -1 and errno on failure), again while interrupted.
+template <typename Call> auto sc_uninterrupted(Call call) -> decltype(call())
+{
+    for (int tries = 1;; ++tries) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR || tries == SC_PROFILE_INTERRUPTIONS_MAX) {
+            return result;
+        }
+    }
+}
 
 // In place, up to the first NUL; returns the length of the result.
 size_t sc_normalise_newlines(char *text)
@@ -52,6 +63,14 @@ bool sc_refuse_unreadable(sc_profile_refusal_t *why, int error)
     return false;
 }
 
+bool sc_refuse_not_regular(sc_profile_refusal_t *why, mode_t mode)
+{
+    why->status = SC_PROFILE_NOT_REGULAR;
+    why->file_type = static_cast<uint32_t>(mode & S_IFMT);
+    errno = S_ISDIR(mode) ? EISDIR : EINVAL;
+    return false;
+}
+
 bool sc_refuse_over_bound(sc_profile_refusal_t *why, sc_profile_bound_t bound, size_t found)
 {
     why->status = SC_PROFILE_OVER_BOUND;
@@ -79,7 +98,6 @@ bool sc_read_all(int fd, size_t size_hint, char **out, size_t *out_len, size_t *
         return sc_refuse_unreadable(why, ENOMEM);
     }
     size_t len = 0;
-    int interruptions = 0;
     for (;;) {
         if (len == room) {
             if (len > SC_PROFILE_BYTES_MAX) {
@@ -95,10 +113,7 @@ bool sc_read_all(int fd, size_t size_hint, char **out, size_t *out_len, size_t *
             bytes = bigger;
             room = grown;
         }
-        const ssize_t n = read(fd, bytes + len, room - len);
-        if (n < 0 && errno == EINTR && ++interruptions < SC_PROFILE_INTERRUPTIONS_MAX) {
-            continue;
-        }
+        const ssize_t n = sc_uninterrupted([&] { return read(fd, bytes + len, room - len); });
         if (n < 0) {
             const int error = errno;
             std::free(bytes);
@@ -107,7 +122,6 @@ bool sc_read_all(int fd, size_t size_hint, char **out, size_t *out_len, size_t *
         if (n == 0) {
             break;
         }
-        interruptions = 0;
         len += static_cast<size_t>(n);
     }
     *out = bytes;
@@ -129,24 +143,32 @@ bool sc_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_
     }
     std::memset(why, 0, sizeof *why);
 
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
-    // come; a regular file reads the same either way.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opening a device can act on it (a watchdog starts counting down, a
+    // terminal becomes the controlling one of a session leader): only a
+    // regular file, the symbolic links on the way followed, is opened.
+    struct stat st;
+    if (sc_uninterrupted([&] { return stat(path, &st); }) != 0) {
+        return sc_refuse_unreadable(why, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return sc_refuse_not_regular(why, st.st_mode);
+    }
+    // The name can lead elsewhere by the time of the open, so the open itself
+    // must not wait (on a FIFO's writer) nor take a terminal, and what it
+    // opened is checked again.
+    const int fd =
+        sc_uninterrupted([&] { return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) {
         return sc_refuse_unreadable(why, errno);
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (sc_uninterrupted([&] { return fstat(fd, &st); }) != 0) {
         const int error = errno;
         close(fd);
         return sc_refuse_unreadable(why, error);
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        why->status = SC_PROFILE_NOT_REGULAR;
-        why->file_type = static_cast<uint32_t>(st.st_mode & S_IFMT);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return false;
+        return sc_refuse_not_regular(why, st.st_mode);
     }
     if (st.st_size > static_cast<off_t>(SC_PROFILE_BYTES_MAX)) {
         close(fd);

@@ -1,8 +1,8 @@
 // How a profile file becomes a TinyXML document.
 //
-// The file is opened without blocking and read only when it is a regular file
-// (a symbolic link to one is fine): a FIFO without a writer, a socket, a device
-// or a directory is refused at once. Its text is held against the bounds of
+// The file is opened, without blocking, and read only when it is a regular
+// file (a symbolic link to one is fine): a FIFO, a socket, a device or a
+// directory is refused at once, without being opened. Its text is held against the bounds of
 // sc_profile_bounds.h before the parser sees it.
 //
 // TinyXML's own LoadFile gives its parser the file's bytes followed by one
@@ -54,9 +54,9 @@ struct sc_profile_refusal_t {
 
 // Reads the whole file at path, with CR LF and a lone CR turned into LF the
 // way TinyXML's LoadFile turns them, and checks it against the bounds. An
-// interrupted or short read is continued. False, with *why filled in and
-// errno set, when the file is refused; text is then empty and needs no
-// release.
+// interrupted system call or a short read is continued. False, with *why
+// filled in and errno set, when the file is refused; text is then empty and
+// needs no release.
 bool sc_profile_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_t *why);
 void sc_profile_text_release(sc_profile_text_t *text);
 

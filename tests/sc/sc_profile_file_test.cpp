@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <tinyxml.h>
 #include <unistd.h>
@@ -236,6 +239,66 @@ TEST_F(ScProfileFile, OnlyRegularFilesAreRead)
     EXPECT_EQ(sc_profile_load(&endless, "/dev/zero", &why), SC_PROFILE_NOT_REGULAR);
     EXPECT_EQ(why.file_type, static_cast<uint32_t>(S_IFCHR));
     EXPECT_FALSE(endless.Error());
+}
+
+// Whether anything opened or closed the file watched since the last call:
+// the kernel reports each open and close (inotify), stat calls not.
+bool touched(int watcher)
+{
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = read(watcher, events, sizeof events);
+    EXPECT_TRUE(n > 0 || errno == EAGAIN) << std::strerror(errno);
+    return n > 0;
+}
+
+// Opening a device can act on it, so what is not a regular file is refused
+// from its name alone. After each load, the watch must be shown to see an
+// open of the file, or its silence would prove nothing.
+TEST_F(ScProfileFile, OtherFilesAreRefusedWithoutBeingOpened)
+{
+    const std::string fifo = dir_ + "/fifo";
+    const std::string folder = dir_ + "/folder";
+    const std::string device = dir_ + "/null";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << std::strerror(errno);
+    ASSERT_EQ(symlink(fifo.c_str(), path_.c_str()), 0) << std::strerror(errno);
+    // A device node of the kind /dev/null is, which no open can harm. Only
+    // root may make one: for others that case is left out.
+    const bool have_device = mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    struct {
+        const char *name;
+        std::string path;
+        std::string watched;
+        uint32_t file_type;
+    } cases[] = {
+        {"a FIFO", fifo, fifo, S_IFIFO},
+        {"a link to a FIFO", path_, fifo, S_IFIFO},
+        {"a directory", folder, folder, S_IFDIR},
+        {"a device", device, device, S_IFCHR},
+    };
+    for (const auto &c : cases) {
+        if (c.watched == device && !have_device) {
+            continue;
+        }
+        const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0) << std::strerror(errno);
+        ASSERT_GE(inotify_add_watch(watcher, c.watched.c_str(), IN_OPEN | IN_CLOSE), 0)
+            << c.name << ": " << std::strerror(errno);
+        sc_profile_text_t text;
+        sc_profile_refusal_t why;
+        EXPECT_FALSE(sc_profile_text_read(c.path.c_str(), &text, &why)) << c.name;
+        EXPECT_EQ(why.status, SC_PROFILE_NOT_REGULAR) << c.name;
+        EXPECT_EQ(why.file_type, c.file_type) << c.name;
+        EXPECT_FALSE(touched(watcher)) << c.name << " was opened";
+        const int fd = open(c.watched.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << c.name << ": " << std::strerror(errno);
+        close(fd);
+        EXPECT_TRUE(touched(watcher)) << c.name << ": the watch saw no open";
+        close(watcher);
+    }
+    std::remove(device.c_str());
+    std::remove(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST_F(ScProfileFile, RefusalsSayWhyAndLeaveTheDocumentEmpty)
