@@ -3,31 +3,36 @@
 profile load, failing that point, and checks every run.
 
 The failure points come from one run that only counts (tests/faults/): each
-system call on the profile (open, fstat, every read) with EIO and EINTR, and
-each read cut short; then each allocation from the load's start to its end
-(not with --syscalls-only, for a sanitized build).
+system call on the profile (stat, open, fstat, every read) with EIO and
+EINTR, and each read cut short; then each allocation from the load's start
+to its end (not with --syscalls-only, for a sanitized build).
 
 Every run must end by itself, with status 0 or 255 and nothing on standard
 error. Status 255 is a failed load: the log is the entry point's one message
 and the board saw no clock change and no RTC access. Status 0 is a load as if
 nothing had failed: the very log and board events of the run without faults.
-An interrupted or short read must not fail the load; EIO must.
+An interrupted call or a short read must not fail the load; EIO must.
 
-As root, every run is started without the right to set the real clock.
+Every run is started through tests/e2e/simboard.py, which sets the board
+up and drops the right to set the real clock (scripts/without-clock-right).
 """
 
 import argparse
 import concurrent.futures
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+from simboard import Board, Runner  # noqa: E402
 
 # The RTC is later than the minimum time, so a good load copies it into the
 # system clock; the two GPIO lines are inputs already, variant 0.
-RTC_SECONDS = "1700000000"
-CLOCK_SECONDS = "1600000000"
+RTC_SECONDS = 1700000000
+CLOCK_SECONDS = 1600000000
+GPIO = {line: {"direction": b"in\n", "value": b"0\n"} for line in (4, 5)}
 FAILED_LOG = b"File(product/exe/do_before_app/do_before_app.cpp) sc_load_config failed\n"
 CLOCK_EVENTS = ("settimeofday", "clock_settime", "rtc_")
 RUN_SECONDS = 10
@@ -55,44 +60,24 @@ class Result:
         self.report = report
 
 
-def run(args, spec):
-    """One run with PROFILE_FAULTS=spec (None: count only) in fresh folders."""
+def run(args, runner, spec):
+    """One run with PROFILE_FAULTS=spec (None: count only) on a fresh board."""
     with tempfile.TemporaryDirectory(prefix="fault-sweep.") as tmp:
-        board = os.path.join(tmp, "board")
-        work = os.path.join(tmp, "work")
-        os.makedirs(os.path.join(board, "rtc"))
-        os.makedirs(work)
-        with open(os.path.join(board, "rtc", "time"), "w") as f:
-            f.write(RTC_SECONDS + "\n")
-        with open(os.path.join(board, "clock"), "w") as f:
-            f.write(CLOCK_SECONDS + "\n")
-        for line in (4, 5):
-            gpio = os.path.join(board, "gpio", f"gpio{line}")
-            os.makedirs(gpio)
-            for name, text in (("direction", "in\n"), ("value", "0\n")):
-                with open(os.path.join(gpio, name), "w") as f:
-                    f.write(text)
-        shutil.copyfile(args.profile, os.path.join(work, "dvr.xml"))
         report = os.path.join(tmp, "report")
-        env = {k: v for k, v in os.environ.items() if not k.startswith(("LD_", "PROFILE_FAULTS"))}
-        env.update(SIMBOARD_DIR=board, PROFILE_FAULTS_REPORT=report,
-                   LD_PRELOAD=f"{args.faults}:{args.board}")
+        env = {"PROFILE_FAULTS_REPORT": report}
         # A sanitized build finds its runtime behind the two preloads, which
         # define no allocator then.
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         if spec is not None:
             env["PROFILE_FAULTS"] = spec
-        command = [args.exe]
-        if os.geteuid() == 0:
-            command = ["setpriv", "--bounding-set=-sys_time", "--"] + command
+        board = Board(profile=args.profile_bytes, rtc=RTC_SECONDS, clock=CLOCK_SECONDS, gpio=GPIO,
+                      preload_ahead=[args.faults], env=env)
         try:
-            proc = subprocess.run(command, cwd=work, env=env, capture_output=True, timeout=RUN_SECONDS)
+            done = runner.run(board)
         except subprocess.TimeoutExpired:
             return Result(spec, "hung", b"", b"", [], [])
-        events_path = os.path.join(board, "events")
-        events = open(events_path).read().splitlines() if os.path.exists(events_path) else []
         lines = open(report).read().splitlines() if os.path.exists(report) else []
-        return Result(spec, proc.returncode, proc.stdout, proc.stderr, events, lines)
+        return Result(spec, done.status, done.log, done.stderr, done.events, lines)
 
 
 def verdict(result, baseline):
@@ -119,17 +104,19 @@ def verdict(result, baseline):
 
 def main():
     args = parse_args()
-    # The runs start in folders of their own.
-    for name in ("exe", "board", "faults", "profile"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    baseline = run(args, None)
+    # A fault asked for from outside would fail the counting run too.
+    os.environ.pop("PROFILE_FAULTS", None)
+    with open(args.profile, "rb") as f:
+        args.profile_bytes = f.read()
+    runner = Runner(args.exe, args.board, timeout=RUN_SECONDS)
+    baseline = run(args, runner, None)
     if baseline.status != 0 or verdict(baseline, baseline) is not None:
         print(f"fault-sweep: the run without faults fails: status {baseline.status}, "
               f"log {baseline.stdout!r}, stderr {baseline.stderr!r}")
         return 1
     calls = [line.split()[1] for line in baseline.report if line.startswith("syscall ")]
     allocations = next(int(line.split()[1]) for line in baseline.report if line.startswith("allocations "))
-    if calls[:2] != ["open", "fstat"] or "read" not in calls or (allocations == 0) != args.syscalls_only:
+    if calls[:3] != ["stat", "open", "fstat"] or "read" not in calls or (allocations == 0) != args.syscalls_only:
         print(f"fault-sweep: the counting run saw {calls} and {allocations} allocations")
         return 1
 
@@ -137,7 +124,7 @@ def main():
     points = []
     for n, call in enumerate(calls, 1):
         points.append((f"syscall:{n}:eio", 255))
-        points.append((f"syscall:{n}:eintr", 0 if call == "read" else None))
+        points.append((f"syscall:{n}:eintr", 0))
         if call == "read":
             points.append((f"syscall:{n}:short", 0))
     if not args.syscalls_only:
@@ -146,7 +133,7 @@ def main():
     failures = []
     outcomes = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = {pool.submit(run, args, spec): (spec, want) for spec, want in points}
+        futures = {pool.submit(run, args, runner, spec): (spec, want) for spec, want in points}
         for future in concurrent.futures.as_completed(futures):
             spec, want = futures[future]
             result = future.result()

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Dict, List, Optional
+from typing import Dict, List, Optional, Union
 
 WITHOUT_CLOCK_RIGHT = Path(__file__).resolve().parents[2] / "scripts" / "without-clock-right"
 
@@ -23,7 +23,7 @@ def file_line(text: str) -> str:
 
 @dataclass
 class Board:
-    profile: Optional[str] = None  # text of dvr.xml; None: no file at all
+    profile: Optional[Union[str, bytes]] = None  # text or bytes of dvr.xml; None: no file at all
     rtc: Optional[int] = None  # RTC seconds (UTC); None: no /dev/rtc0
     rtc_read_fail: Optional[str] = None  # "N" or "all"
     rtc_set_fail: bool = False
@@ -32,6 +32,7 @@ class Board:
     gpio: Dict[int, Dict[str, bytes]] = field(default_factory=dict)
     tz: Optional[str] = None  # TZ of the program; None: unset
     preload: List[str] = field(default_factory=list)  # more libraries to preload
+    preload_ahead: List[str] = field(default_factory=list)  # preloaded ahead of the board, seeing its calls first
     env: Dict[str, str] = field(default_factory=dict)  # more environment
 
 
@@ -50,10 +51,11 @@ class Run:
 
 
 class Runner:
-    def __init__(self, exe: str, lib: str, emulator: str = ""):
+    def __init__(self, exe: str, lib: str, emulator: str = "", timeout: float = 60):
         self.exe = os.path.abspath(exe)
         self.lib = os.path.abspath(lib)
         self.emulator = shlex.split(emulator)
+        self.timeout = timeout  # seconds; a run past it raises subprocess.TimeoutExpired
 
     def _command(self, preload: str) -> List[str]:
         if self.emulator:
@@ -74,7 +76,9 @@ class Runner:
             work = root / "work"
             sim.mkdir()
             work.mkdir()
-            if board.profile is not None:
+            if isinstance(board.profile, bytes):
+                (work / "dvr.xml").write_bytes(board.profile)
+            elif board.profile is not None:
                 (work / "dvr.xml").write_text(board.profile)
             if board.rtc is not None:
                 (sim / "rtc").mkdir()
@@ -97,14 +101,14 @@ class Runner:
             if board.tz is not None:
                 env["TZ"] = board.tz
             env.update(board.env)
-            preload = ":".join([self.lib] + [os.path.abspath(p) for p in board.preload])
+            preload = ":".join(os.path.abspath(p) for p in board.preload_ahead + [self.lib] + board.preload)
             proc = subprocess.run(
                 self._command(preload),
                 cwd=work,
                 env=env,
                 stdin=subprocess.DEVNULL,
                 capture_output=True,
-                timeout=60,
+                timeout=self.timeout,
             )
             events_file = sim / "events"
             events = events_file.read_text().splitlines() if events_file.exists() else []

@@ -1,10 +1,11 @@
 // Fault injection into one run of do_before_app's profile load, preloaded
 // ahead of the simulated board (LD_PRELOAD=libprofile_faults.so:libsimboard.so).
 //
-// The load's window opens at the first open of "dvr.xml" and closes at the
-// first open of anything else outside "/sys/class/gpio/" (the probe that ends
-// the load): the RTC, or nothing at all. Within it the library counts:
-// - the system calls on the profile: its open, fstat and every read;
+// The load's window opens at the first stat or open of "dvr.xml" and closes
+// at the first open of anything else outside "/sys/class/gpio/" (the probe
+// that ends the load): the RTC, or nothing at all. Within it the library
+// counts:
+// - the system calls on the profile: its stat, open, fstat and every read;
 // - every allocation (malloc, calloc, realloc and the aligned ones).
 //
 // PROFILE_FAULTS=syscall:N:KIND fails the Nth system call on the profile:
@@ -14,7 +15,7 @@
 // PROFILE_FAULTS=alloc:N fails the Nth allocation with ENOMEM (not in a
 // build with PROFILE_FAULTS_SYSCALLS_ONLY, which counts no allocation).
 // PROFILE_FAULTS_REPORT=FILE: at exit, the window's counts go there, one line
-// per system call ("syscall open", "syscall fstat", "syscall read") and one
+// per system call ("syscall stat", "syscall open", "syscall read", ...) and one
 // line "allocations N".
 #include <cerrno>
 #include <cstdarg>
@@ -105,15 +106,22 @@ bool pf_is_profile(const char *path)
     return path != nullptr && std::strcmp(path, "dvr.xml") == 0;
 }
 
+// A call on the profile's name: opens the window unless it is over; true
+// when the call falls inside it.
+bool pf_at_profile()
+{
+    if (!g_pf.window_done) {
+        g_pf.window_open = true;
+    }
+    return g_pf.window_open;
+}
+
 // Moves the window on for an open of path; true when the open is the profile's.
 bool pf_note_open(const char *path)
 {
     pf_configure();
     if (pf_is_profile(path)) {
-        if (!g_pf.window_done) {
-            g_pf.window_open = true;
-        }
-        return g_pf.window_open;
+        return pf_at_profile();
     }
     if (g_pf.window_open && path != nullptr && std::strncmp(path, "/sys/class/gpio/", 16) != 0) {
         g_pf.window_open = false;
@@ -144,11 +152,20 @@ bool pf_allocation_fails()
 }
 #endif
 
+// Fails the call counted last as the run asks (a short read is for reads).
+bool pf_fails(const char *name)
+{
+    if (!pf_syscall(name) || g_pf.kind == PF_SHORT) {
+        return false;
+    }
+    errno = g_pf.kind == PF_EINTR ? EINTR : EIO;
+    return true;
+}
+
 template <typename Open> int pf_open(const char *path, Open real)
 {
     const bool profile = pf_note_open(path);
-    if (profile && pf_syscall("open") && g_pf.kind != PF_SHORT) {
-        errno = g_pf.kind == PF_EINTR ? EINTR : EIO;
+    if (profile && pf_fails("open")) {
         return -1;
     }
     const int fd = real();
@@ -158,11 +175,18 @@ template <typename Open> int pf_open(const char *path, Open real)
     return fd;
 }
 
+template <typename Stat> int pf_stat(const char *path, Stat real)
+{
+    pf_configure();
+    if (pf_is_profile(path) && pf_at_profile() && pf_fails("stat")) {
+        return -1;
+    }
+    return real();
+}
+
 template <typename Stat> int pf_fstat(int fd, Stat real)
 {
-    if (g_pf.window_open && fd >= 0 && fd == g_pf.profile_fd && pf_syscall("fstat") &&
-        g_pf.kind != PF_SHORT) {
-        errno = g_pf.kind == PF_EINTR ? EINTR : EIO;
+    if (g_pf.window_open && fd >= 0 && fd == g_pf.profile_fd && pf_fails("fstat")) {
         return -1;
     }
     return real();
@@ -230,6 +254,18 @@ PF_EXPORT int openat64(int dirfd, const char *path, int flags, ...)
     const mode_t mode = pf_mode(flags, args);
     va_end(args);
     return pf_open(path, [&] { return real(dirfd, path, flags, mode); });
+}
+
+PF_EXPORT int stat(const char *path, struct stat *st)
+{
+    static const auto real = PF_REAL(stat);
+    return pf_stat(path, [&] { return real(path, st); });
+}
+
+PF_EXPORT int stat64(const char *path, struct stat64 *st)
+{
+    static const auto real = PF_REAL(stat64);
+    return pf_stat(path, [&] { return real(path, st); });
 }
 
 PF_EXPORT int fstat(int fd, struct stat *st)
