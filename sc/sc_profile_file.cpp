@@ -130,6 +130,45 @@ bool sc_read_all(int fd, size_t size_hint, char **out, size_t *out_len, size_t *
     return true;
 }
 
+// Opens path for reading when it is a regular file, checked before the open
+// and again on what was opened: the descriptor, with *st the opened file's
+// status; or -1, with *why filled in and errno set.
+int sc_profile_open(const char *path, struct stat *st, sc_profile_refusal_t *why)
+{
+    // Opening a device can act on it (a watchdog starts counting down, a
+    // terminal becomes the controlling one of a session leader): only a
+    // regular file, the symbolic links on the way followed, is opened.
+    if (sc_uninterrupted([&] { return stat(path, st); }) != 0) {
+        sc_refuse_unreadable(why, errno);
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        sc_refuse_not_regular(why, st->st_mode);
+        return -1;
+    }
+    // The name can lead elsewhere by the time of the open, so the open itself
+    // must not wait (on a FIFO's writer) nor take a terminal, and what it
+    // opened is checked again.
+    const int fd =
+        sc_uninterrupted([&] { return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+    if (fd < 0) {
+        sc_refuse_unreadable(why, errno);
+        return -1;
+    }
+    if (sc_uninterrupted([&] { return fstat(fd, st); }) != 0) {
+        const int error = errno;
+        close(fd);
+        sc_refuse_unreadable(why, error);
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        close(fd);
+        sc_refuse_not_regular(why, st->st_mode);
+        return -1;
+    }
+    return fd;
+}
+
 // sc_profile_text_read, and where raw is not null a copy of the file's bytes
 // as read.
 bool sc_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_t *why,
@@ -143,32 +182,10 @@ bool sc_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_
     }
     std::memset(why, 0, sizeof *why);
 
-    // Opening a device can act on it (a watchdog starts counting down, a
-    // terminal becomes the controlling one of a session leader): only a
-    // regular file, the symbolic links on the way followed, is opened.
     struct stat st;
-    if (sc_uninterrupted([&] { return stat(path, &st); }) != 0) {
-        return sc_refuse_unreadable(why, errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return sc_refuse_not_regular(why, st.st_mode);
-    }
-    // The name can lead elsewhere by the time of the open, so the open itself
-    // must not wait (on a FIFO's writer) nor take a terminal, and what it
-    // opened is checked again.
-    const int fd =
-        sc_uninterrupted([&] { return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+    const int fd = sc_profile_open(path, &st, why);
     if (fd < 0) {
-        return sc_refuse_unreadable(why, errno);
-    }
-    if (sc_uninterrupted([&] { return fstat(fd, &st); }) != 0) {
-        const int error = errno;
-        close(fd);
-        return sc_refuse_unreadable(why, error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return sc_refuse_not_regular(why, st.st_mode);
+        return false;
     }
     if (st.st_size > static_cast<off_t>(SC_PROFILE_BYTES_MAX)) {
         close(fd);

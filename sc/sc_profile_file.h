@@ -1,9 +1,10 @@
 // How a profile file becomes a TinyXML document.
 //
-// The file is opened, without blocking, and read only when it is a regular
-// file (a symbolic link to one is fine): a FIFO, a socket, a device or a
-// directory is refused at once, without being opened. Its text is held against the bounds of
-// sc_profile_bounds.h before the parser sees it.
+// The file is opened and read only when it is a regular file (a symbolic link
+// to one is fine): a FIFO, a socket, a device or a directory is refused at
+// once, without being opened. The open itself neither blocks nor takes a
+// terminal, in case the name leads elsewhere by then. Its text is held
+// against the bounds of sc_profile_bounds.h before the parser sees it.
 //
 // TinyXML's own LoadFile gives its parser the file's bytes followed by one
 // NUL. In UTF-8 the parser steps over a character by the length its first
