@@ -265,6 +265,7 @@ TEST_F(ScProfileFile, OtherFilesAreRefusedWithoutBeingOpened)
     // A device node of the kind /dev/null is, which no open can harm. Only
     // root may make one: for others that case is left out.
     const bool have_device = mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    ASSERT_TRUE(have_device || errno == EPERM) << std::strerror(errno);
     struct {
         const char *name;
         std::string path;
