@@ -5,7 +5,7 @@
 #include "fuzz_guard.h"
 #include "fuzz_log.h"
 #include "fuzz_text.h"
-#include "sc_dump_p2pagents.h"
+#include "sc_dump/p2pagents.h"
 #include "sc_p2pagents.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "fuzz_log.h"
 #include "fuzz_text.h"
 #include "sc_config.h"
-#include "sc_dump_p2pagents.h"
+#include "sc_dump/p2pagents.h"
 #include "sc_profile_file.h"
 #include "sc_read.h"
 #include "sc_schema.h"

@@ -2,9 +2,9 @@
 // the printed names, the scan for a repeated attribute and for the dvr
 // element as written (with TinyXML as the judge of both), and the suggestion
 // of a meant key.
-#include "sc_dump_lint.h"
-#include "sc_dump_names.h"
-#include "sc_dump_raw_scan.h"
+#include "sc_dump/lint.h"
+#include "sc_dump/names.h"
+#include "sc_dump/raw_scan.h"
 #include "sc_read.h"
 #include "sc_schema.h"
 

@@ -1,13 +1,13 @@
 // The lint: attribute by attribute, what the loader's reading rules do to each
-// value that a profile's author would not expect (see sc_dump_lint.h).
-#include "sc_dump_lint.h"
+// value that a profile's author would not expect (see lint.h).
+#include "sc_dump/lint.h"
 
-#include "sc_dump_device.h"
-#include "sc_dump_escape.h"
-#include "sc_dump_names.h"
-#include "sc_dump_p2pagents.h"
-#include "sc_dump_print.h"
-#include "sc_dump_secrets.h"
+#include "sc_dump/device.h"
+#include "sc_dump/escape.h"
+#include "sc_dump/names.h"
+#include "sc_dump/p2pagents.h"
+#include "sc_dump/print.h"
+#include "sc_dump/secrets.h"
 #include "sc_p2pagents.h"
 #include "sc_schema.h"
 

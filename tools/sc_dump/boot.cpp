@@ -1,9 +1,9 @@
 // The boot summary: the device's board lookup on the dumped record, in words,
-// as JSON, and as reports (see sc_dump_boot.h).
-#include "sc_dump_boot.h"
+// as JSON, and as reports (see boot.h).
+#include "sc_dump/boot.h"
 
 #include "misc_rtc.h"
-#include "sc_dump_escape.h"
+#include "sc_dump/escape.h"
 
 #include <cinttypes>
 #include <cstring>

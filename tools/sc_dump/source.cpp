@@ -1,8 +1,8 @@
-// What TinyXML leaves out of a profile that loads (see sc_dump_source.h).
-#include "sc_dump_source.h"
+// What TinyXML leaves out of a profile that loads (see source.h).
+#include "sc_dump/source.h"
 
-#include "sc_dump_escape.h"
-#include "sc_dump_raw_scan.h"
+#include "sc_dump/escape.h"
+#include "sc_dump/raw_scan.h"
 #include "sc_profile_file.h"
 
 #include <algorithm>

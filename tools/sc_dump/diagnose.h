@@ -4,7 +4,7 @@
 // TinyXML, and a DOCTYPE with an internal subset ends its reading early).
 #pragma once
 
-#include "sc_dump_source.h"
+#include "sc_dump/source.h"
 #include "sc_profile_file.h"
 
 #include <tinyxml.h>

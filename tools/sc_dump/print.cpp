@@ -1,9 +1,9 @@
-// Printing the record, plain or as JSON (see sc_dump_print.h).
-#include "sc_dump_print.h"
+// Printing the record, plain or as JSON (see print.h).
+#include "sc_dump/print.h"
 
-#include "sc_dump_escape.h"
-#include "sc_dump_names.h"
-#include "sc_dump_secrets.h"
+#include "sc_dump/escape.h"
+#include "sc_dump/names.h"
+#include "sc_dump/secrets.h"
 #include "sc_schema.h"
 
 #include <cinttypes>

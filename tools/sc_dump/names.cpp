@@ -1,6 +1,6 @@
 // The printed names of the record's fields and every attribute name the loader
-// asks for, generated from the key list (see sc_dump_names.h).
-#include "sc_dump_names.h"
+// asks for, generated from the key list (see names.h).
+#include "sc_dump/names.h"
 
 #include "sc_schema.h"
 

@@ -6,7 +6,7 @@
 
 #include "misc_board.h"
 #include "sc_config.h"
-#include "sc_dump_lint.h"
+#include "sc_dump/lint.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
-// The list of secret keys (see sc_dump_secrets.h).
-#include "sc_dump_secrets.h"
+// The list of secret keys (see secrets.h).
+#include "sc_dump/secrets.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // values whose entities it reads otherwise than XML does.
 #pragma once
 
-#include "sc_dump_lint.h"
+#include "sc_dump/lint.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
-// The XML Schema of the profile, generated from the key list (see sc_dump_xsd.h).
-#include "sc_dump_xsd.h"
+// The XML Schema of the profile, generated from the key list (see xsd.h).
+#include "sc_dump/xsd.h"
 
 #include "sc_config.h"
-#include "sc_dump_names.h"
+#include "sc_dump/names.h"
 #include "sc_p2pagents.h"
 #include "sc_schema.h"
 

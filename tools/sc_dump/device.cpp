@@ -1,7 +1,7 @@
-// Reading a profile as the 32-bit device does (see sc_dump_device.h).
-#include "sc_dump_device.h"
+// Reading a profile as the 32-bit device does (see device.h).
+#include "sc_dump/device.h"
 
-#include "sc_dump_names.h"
+#include "sc_dump/names.h"
 #include "sc_read.h"
 #include "sc_schema.h"
 

@@ -1,6 +1,6 @@
 // The light scan of a profile's text and the XML reading of an attribute value
-// (see sc_dump_raw_scan.h).
-#include "sc_dump_raw_scan.h"
+// (see raw_scan.h).
+#include "sc_dump/raw_scan.h"
 
 #include <cstdint>
 #include <cstdlib>

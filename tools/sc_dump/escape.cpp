@@ -1,6 +1,6 @@
 // The escaping of texts for the plain and the JSON dump, and the shortest
-// exact form of a double (see sc_dump_escape.h).
-#include "sc_dump_escape.h"
+// exact form of a double (see escape.h).
+#include "sc_dump/escape.h"
 
 #include <cmath>
 #include <cstdio>

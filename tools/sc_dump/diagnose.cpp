@@ -1,9 +1,9 @@
-// The diagnosis of a failed load (see sc_dump_diagnose.h).
-#include "sc_dump_diagnose.h"
+// The diagnosis of a failed load (see diagnose.h).
+#include "sc_dump/diagnose.h"
 
-#include "sc_dump_escape.h"
-#include "sc_dump_raw_scan.h"
-#include "sc_dump_source.h"
+#include "sc_dump/escape.h"
+#include "sc_dump/raw_scan.h"
+#include "sc_dump/source.h"
 
 #include <cinttypes>
 #include <cstdio>
