@@ -1,7 +1,9 @@
 // get_tick_count on a warm cell beside the clock read it saves, on one thread
-// and on four. The cached call should cost a small fraction of the clock read,
-// and four readers should not slow each other down: they only load the cell.
+// and on four, and the cell of cores without lock-free 64-bit atomics. The cached call should cost
+// a small fraction of the clock read, and four readers should not slow each other down: they only
+// load the cell.
 #include "tw_tick.h"
+#include "tw_tick_cell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +50,19 @@ void BM_call_floor(benchmark::State &state)
         benchmark::DoNotOptimize(floor_read());
 }
 BENCHMARK(BM_call_floor)->Threads(1)->Threads(4);
+
+// The cell that cores without lock-free 64-bit atomics use, measured here
+// beside the one-atomic cell that this machine's cached call reads.
+tw_tick_halves g_halves_cell;
+
+void BM_tick_halves_load(benchmark::State &state)
+{
+    if (state.thread_index() == 0)
+        tw_tick_halves_store(&g_halves_cell, 0x100000001u);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tw_tick_halves_load(&g_halves_cell));
+}
+BENCHMARK(BM_tick_halves_load)->Threads(1)->Threads(4);
 
 // For scale: a refresh is the clock read plus a store that every other
 // refreshing thread contends for.
@@ -115,5 +130,7 @@ int main(int argc, char **argv)
                 reporter.ratio(std::string(CACHED) + "4", std::string(CACHED) + "1"));
     std::printf("cached get_tick_count / call floor, 1 thread: %.2fx\n",
                 reporter.ratio(std::string(CACHED) + "1", "BM_call_floor/threads:1"));
+    std::printf("halves cell load / cached get_tick_count, 1 thread: %.2fx\n",
+                reporter.ratio("BM_tick_halves_load/threads:1", std::string(CACHED) + "1"));
     return 0;
 }

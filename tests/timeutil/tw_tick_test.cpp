@@ -4,11 +4,14 @@
 // The cell lives for the whole process. Under CTest every test case runs in a
 // process of its own, so the first test below sees a fresh cell.
 #include "tw_tick.h"
+#include "tw_tick_cell.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
+#include <iterator>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -165,6 +168,65 @@ TEST(TickCount, ManyThreadsReadAndRefreshAtOnce)
             ASSERT_LE(v, after) << "thread " << i;
         }
     }
+}
+
+// The halves cell serves the product on cores without lock-free 64-bit
+// atomics; here it runs on every target. Values that differ in both halves
+// make any mix of two stores a value that nobody stored.
+const uint64_t HALVES_VALUES[] = {
+    0, 1, 0xFFFFFFFFu, 0x100000000u, 0x1FFFFFFFFu, 0xFFFFFFFF00000000u, UINT64_MAX,
+};
+
+TEST(TickHalves, KeepsEveryValueWhole)
+{
+    tw_tick_halves cell;
+    EXPECT_EQ(tw_tick_halves_load(&cell), 0u);
+    for (const uint64_t v : HALVES_VALUES) {
+        EXPECT_EQ(tw_tick_halves_store(&cell, v), 1) << v;
+        EXPECT_EQ(tw_tick_halves_load(&cell), v) << v;
+    }
+}
+
+TEST(TickHalves, ConcurrentReadersNeverSeeAMixOfTwoStores)
+{
+    const int WRITERS = 3;
+    const int READERS = 4;
+    const int CALLS = 50000;
+    tw_tick_halves cell;
+    std::atomic<bool> go{false};
+    std::atomic<int> stored{0};
+    std::vector<std::vector<uint64_t>> seen(READERS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < WRITERS; ++i) {
+        threads.emplace_back([i, &go, &cell, &stored] {
+            while (!go.load()) {
+            }
+            const size_t n = sizeof HALVES_VALUES / sizeof HALVES_VALUES[0];
+            for (int k = 0; k < CALLS; ++k)
+                stored += tw_tick_halves_store(&cell, HALVES_VALUES[(k + i) % n]);
+        });
+    }
+    for (int i = 0; i < READERS; ++i) {
+        threads.emplace_back([i, &go, &cell, &seen] {
+            seen[i].reserve(CALLS);
+            while (!go.load()) {
+            }
+            for (int k = 0; k < CALLS; ++k)
+                seen[i].push_back(tw_tick_halves_load(&cell));
+        });
+    }
+    go.store(true);
+    for (std::thread &t : threads)
+        t.join();
+
+    EXPECT_GT(stored.load(), 0);
+    const std::set<uint64_t> valid(std::begin(HALVES_VALUES), std::end(HALVES_VALUES));
+    for (int i = 0; i < READERS; ++i) {
+        for (const uint64_t v : seen[i])
+            ASSERT_EQ(valid.count(v), 1u) << "reader " << i << " got " << std::hex << v;
+    }
+    // Whatever store came last is what the cell keeps.
+    EXPECT_EQ(valid.count(tw_tick_halves_load(&cell)), 1u);
 }
 
 } // namespace
