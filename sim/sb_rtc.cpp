@@ -4,9 +4,12 @@
 #include "sb_folder.h"
 #include "sb_format.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/rtc.h>
@@ -29,7 +32,17 @@ const char RTC_TIME[] = "/rtc/time";
 const char RTC_READ_FAIL[] = "/rtc/read_fail";
 const char RTC_SET_FAIL[] = "/rtc/set_fail";
 const char RTC_OPEN_FAIL[] = "/rtc/open_fail";
+const char RTC_READS[] = "/rtc/reads";
 const char READ_FAIL_ALL[] = "all";
+
+// The words of the read script that fail a read, and how.
+struct ScriptError {
+    const char *word;
+    int err;
+};
+const ScriptError SCRIPT_ERRORS[] = {{"EIO", EIO}, {"EINTR", EINTR}};
+// The script word that ends the process at its read, as a power cut would.
+const char SCRIPT_KILL[] = "KILL";
 
 // "The first N reads" count from the first read on a folder; another folder
 // starts its own count.
@@ -50,21 +63,65 @@ std::string rtc_fields(const struct rtc_time &r)
                      r.tm_yday, r.tm_isdst);
 }
 
-bool rtc_read_fails(const std::string &dir)
+// The number of this read on the folder, from 1.
+long long rtc_read_number(const std::string &dir)
 {
     RtcReads &reads = rtc_reads();
     if (reads.dir != dir) {
         reads.dir = dir;
         reads.count = 0;
     }
-    ++reads.count;
+    return ++reads.count;
+}
 
+bool rtc_read_fails(const std::string &dir, long long number)
+{
     std::string text;
     if (!sb_read_file(dir + RTC_READ_FAIL, &text))
         return false;
     if (text.compare(0, sizeof READ_FAIL_ALL - 1, READ_FAIL_ALL) == 0)
         return true;
-    return reads.count <= sb_read_number(dir + RTC_READ_FAIL, 0);
+    return number <= sb_read_number(dir + RTC_READ_FAIL, 0);
+}
+
+// The word of the read script for read `number`; false when there is no
+// script or it has fewer words.
+bool rtc_script_word(const std::string &dir, long long number, std::string *word)
+{
+    std::string text;
+    if (!sb_read_file(dir + RTC_READS, &text))
+        return false;
+    size_t at = 0;
+    for (long long n = 1;; ++n) {
+        while (at < text.size() && std::isspace((unsigned char)text[at]))
+            ++at;
+        if (at == text.size())
+            return false;
+        size_t end = at;
+        while (end < text.size() && !std::isspace((unsigned char)text[end]))
+            ++end;
+        if (n == number) {
+            word->assign(text, at, end - at);
+            return true;
+        }
+        at = end;
+    }
+}
+
+// A whole word of decimal digits, with an optional leading '-'.
+bool script_seconds(const std::string &word, long long *seconds)
+{
+    const char *text = word.c_str();
+    const char *digits = text[0] == '-' ? text + 1 : text;
+    if (!std::isdigit((unsigned char)digits[0]))
+        return false;
+    const int saved = errno;
+    char *end = nullptr;
+    errno = 0;
+    *seconds = std::strtoll(text, &end, 10);
+    const bool ok = *end == '\0' && errno != ERANGE;
+    errno = saved;
+    return ok;
 }
 
 // The RTC's calendar is the driver's, in 64-bit arithmetic of its own: the
@@ -136,20 +193,53 @@ bool rtc_fields_of(long long seconds, struct rtc_time *r)
     return true;
 }
 
+// What the RTC holds for read `number`: false with an errno-style *err when
+// the read fails. The script, where it has a word for the read, decides
+// alone; past it the read goes by read_fail and the RTC's time.
+bool rtc_time_of_read(const std::string &dir, long long number, long long *seconds, int *err)
+{
+    std::string word;
+    if (!rtc_script_word(dir, number, &word)) {
+        if (rtc_read_fails(dir, number)) {
+            *err = EIO;
+            return false;
+        }
+        *seconds = sb_read_number(dir + RTC_TIME, 0);
+        return true;
+    }
+    for (const ScriptError &e : SCRIPT_ERRORS) {
+        if (word == e.word) {
+            *err = e.err;
+            return false;
+        }
+    }
+    if (word == SCRIPT_KILL) {
+        sb_event(dir, "rtc_read KILL");
+        raise(SIGKILL);
+    }
+    if (script_seconds(word, seconds))
+        return true;
+    sb_event(dir, "rtc_script EINVAL " + sb_c_quote(word.data(), word.size()));
+    *err = EINVAL;
+    return false;
+}
+
 int rtc_read(const std::string &dir, void *arg)
 {
     if (arg == nullptr) {
         sb_event(dir, "rtc_read EFAULT");
         return EFAULT;
     }
-    if (rtc_read_fails(dir)) {
-        sb_event(dir, "rtc_read EIO");
-        return EIO;
+    long long seconds = 0;
+    int err = 0;
+    if (!rtc_time_of_read(dir, rtc_read_number(dir), &seconds, &err)) {
+        sb_event(dir, "rtc_read " + sb_outcome(err));
+        return err;
     }
     // The driver hands out the fields of whatever time the RTC holds,
     // whether or not the program's time_t can hold it.
     struct rtc_time r;
-    if (!rtc_fields_of(sb_read_number(dir + RTC_TIME, 0), &r)) {
+    if (!rtc_fields_of(seconds, &r)) {
         sb_event(dir, "rtc_read EOVERFLOW");
         return EOVERFLOW;
     }

@@ -26,6 +26,7 @@ class Board:
     profile: Optional[Union[str, bytes]] = None  # text or bytes of dvr.xml; None: no file at all
     rtc: Optional[int] = None  # RTC seconds (UTC); None: no /dev/rtc0
     rtc_read_fail: Optional[str] = None  # "N" or "all"
+    rtc_reads: Optional[List[str]] = None  # the read script (sim/README.md); None: no script
     rtc_set_fail: bool = False
     clock: int = 1700000000  # the simulated system clock before the run
     clock_fail: bool = False
@@ -85,6 +86,8 @@ class Runner:
                 (sim / "rtc" / "time").write_text("%d\n" % board.rtc)
                 if board.rtc_read_fail is not None:
                     (sim / "rtc" / "read_fail").write_text(board.rtc_read_fail + "\n")
+                if board.rtc_reads is not None:
+                    (sim / "rtc" / "reads").write_text(" ".join(board.rtc_reads) + "\n")
                 if board.rtc_set_fail:
                     (sim / "rtc" / "set_fail").write_text("")
             (sim / "clock").write_text("%d\n" % board.clock)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -340,6 +341,107 @@ TEST_F(RtcTest, ReadFailCountsAnewInAnotherFolder)
     EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &r), 0);
     EXPECT_EQ(r.tm_year, 119);
     close(fd);
+}
+
+struct ScriptCase {
+    const char *name;
+    const char *script;
+    const char *read_fail; // nullptr: no file
+    // What each read shows, in order: its event after "rtc_read ", and for a
+    // failed read its errno.
+    struct Read {
+        const char *event;
+        int err;
+    } reads[6];
+};
+
+void PrintTo(const ScriptCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadScriptTest : public Board, public ::testing::WithParamInterface<ScriptCase>
+{
+};
+
+// The RTC's own time is 2025-07-01 12:00:00, so that a scripted time shows
+// apart from it.
+TEST_P(ReadScriptTest, EachReadTakesItsWord)
+{
+    const ScriptCase &c = GetParam();
+    put("rtc/time", "1751371200\n");
+    put("rtc/reads", c.script);
+    if (c.read_fail != nullptr)
+        put("rtc/read_fail", c.read_fail);
+    const int fd = open(RTC, O_RDWR);
+    ASSERT_GE(fd, 0);
+    std::vector<std::string> want = {"rtc_open ok " + fd_text(fd)};
+    for (const ScriptCase::Read &read : c.reads) {
+        if (read.event == nullptr)
+            break;
+        SCOPED_TRACE(read.event);
+        rtc_time r = {};
+        errno = 0;
+        const int result = ioctl(fd, RTC_RD_TIME, &r);
+        EXPECT_EQ(result, read.err == 0 ? 0 : -1);
+        EXPECT_EQ(errno, read.err);
+        if (read.err == EINVAL)
+            want.push_back("rtc_script EINVAL \"soon\"");
+        want.push_back(std::string("rtc_read ") + read.event);
+    }
+    EXPECT_EQ(events(), want);
+    // Reading never changes the RTC's time.
+    EXPECT_EQ(get("rtc/time"), "1751371200\n");
+    close(fd);
+}
+
+const ScriptCase::Read EARLIER = {"ok 2019-07-02 23:59:59", 0};
+const ScriptCase::Read AT_MINIMUM = {"ok 2019-07-03 00:00:00", 0};
+const ScriptCase::Read OWN_TIME = {"ok 2025-07-01 12:00:00", 0};
+const ScriptCase::Read FAILS_EIO = {"EIO", EIO};
+const ScriptCase::Read FAILS_EINTR = {"EINTR", EINTR};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ReadScriptTest,
+    ::testing::Values(
+        ScriptCase{"every_kind",
+                   "EIO EINTR 1562111999 1562112000\n",
+                   nullptr,
+                   {FAILS_EIO, FAILS_EINTR, EARLIER, AT_MINIMUM, OWN_TIME, OWN_TIME}},
+        ScriptCase{"blanks_of_any_kind",
+                   "\t1562112000 \n\n EINTR\n",
+                   nullptr,
+                   {AT_MINIMUM, FAILS_EINTR, OWN_TIME}},
+        ScriptCase{"empty_script", "", "1\n", {FAILS_EIO, OWN_TIME}},
+        // read_fail counts every read, scripted or not.
+        ScriptCase{
+            "read_fail_past_the_script", "1562112000", "2\n", {AT_MINIMUM, FAILS_EIO, OWN_TIME}},
+        ScriptCase{"script_over_read_fail",
+                   "1562112000 1562111999",
+                   "all\n",
+                   {AT_MINIMUM, EARLIER, FAILS_EIO}},
+        ScriptCase{"unknown_word", "soon 1562112000", nullptr, {{"EINVAL", EINVAL}, AT_MINIMUM}},
+        ScriptCase{"past_2038", "4294967296", nullptr, {{"ok 2106-02-07 06:28:16", 0}}}),
+    [](const ::testing::TestParamInfo<ScriptCase> &info) { return std::string(info.param.name); });
+
+TEST_F(RtcTest, ScriptKillEndsTheProcessAtItsRead)
+{
+    put("rtc/time", "1751371200\n");
+    put("rtc/reads", "1562112000 KILL 1562112000");
+    EXPECT_EXIT(
+        {
+            const int fd = open(RTC, O_RDWR);
+            rtc_time r = {};
+            ioctl(fd, RTC_RD_TIME, &r);
+            ioctl(fd, RTC_RD_TIME, &r);
+            // Not reached: the second read ends the process.
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const std::vector<std::string> seen = events();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], "rtc_read ok 2019-07-03 00:00:00");
+    EXPECT_EQ(seen[2], "rtc_read KILL");
 }
 
 // 2019-07-03 00:00:00 UTC, as a program would pass it.

@@ -139,6 +139,14 @@ TEST_F(RunScript, FaultsReachTheBoard)
               std::string::npos)
         << r.out;
 
+    // A read script goes ahead of the RTC's own time.
+    const Result scripted = run({"--rtc", "1751371200", "--rtc-reads", "1562112000 EIO"});
+    EXPECT_NE(scripted.out.find("rtc 1562112000\n"), std::string::npos) << scripted.out;
+    EXPECT_NE(without_fds(scripted.out)
+                  .find("== events\nrtc_open ok fd=N\nrtc_read ok 2019-07-03 00:00:00\n"),
+              std::string::npos)
+        << scripted.out;
+
     const Result no_open = run({"--rtc-open-fail"});
     EXPECT_NE(no_open.out.find("== events\nrtc_open EACCES\n"), std::string::npos) << no_open.out;
 }
@@ -170,6 +178,8 @@ TEST_F(RunScript, MistakesInTheOptionsRunNothing)
         {"--rtc", "2024-13-01 00:00:00"},
         {"--clock", "soon"},
         {"--rtc-read-fail", "some"},
+        {"--rtc-reads", "EIO soon"},
+        {"--rtc", "none", "--rtc-reads", "EIO"},
         {"--gpio", "4"},
         {"--rtc", "none", "--rtc-set-fail"},
         {"--profile", tmp_ + "/no-such-profile.xml"},
