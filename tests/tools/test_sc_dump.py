@@ -753,10 +753,10 @@ class Schema(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def xmllint(self, text=None, path=None):
+    def xmllint(self, text=None, path=None, raw=None):
         with tempfile.NamedTemporaryFile("wb", suffix=".xml") as f:
             if path is None:
-                f.write(text.encode("utf-8"))
+                f.write(raw if raw is not None else text.encode("utf-8"))
                 f.flush()
                 path = f.name
             proc = subprocess.run(["xmllint", "--noout", "--schema", self.xsd, path],
@@ -845,6 +845,61 @@ class Schema(unittest.TestCase):
                 text = profile([(name, value)])
                 status, err = self.xmllint(text)
                 self.assertEqual(status == 0, accepted, err)
+
+    # Words of one UTF-8 length outside ASCII, and one that mixes two.
+    SCRIPTS = {"French": "Caméra extérieure ", "German": "Kamera Außen Tür ", "Chinese": "东京摄像机",
+               "emoji": "📷🎥", "mixed": "Kamera-Außen-東京"}
+
+    @staticmethod
+    def text_of(word, size):
+        """word repeated, cut at a character, then ASCII up to size bytes."""
+        out = ""
+        for ch in word * size:
+            if len((out + ch).encode("utf-8")) > size:
+                break
+            out += ch
+        return out + "x" * (size - len(out.encode("utf-8")))
+
+    def test_texts_against_the_dump(self):
+        # The schema accepts a text whose characters outside ASCII have one
+        # UTF-8 length exactly when the device keeps it whole; a mixed one
+        # only ever where the device does.
+        for name, width in (("eth", 16), ("board_name", 32), ("ntp_server", 128)):
+            for script, word in self.SCRIPTS.items():
+                for size in (width - 1, width):
+                    value = self.text_of(word, size)
+                    with self.subTest(name=name, script=script, size=size):
+                        self.assertEqual(len(value.encode("utf-8")), size)
+                        kept = dump([(name, value)]).reports == []
+                        self.assertEqual(kept, size < width)
+                        accepted = self.xmllint(profile([(name, value)]))[0] == 0
+                        if script == "mixed":
+                            self.assertTrue(kept or not accepted)
+                        else:
+                            self.assertEqual(accepted, kept)
+
+    def test_what_the_schema_cannot_see(self):
+        # Ordinary names validate and load cleanly.
+        for value in ("Caméra extérieure", "Kamera-Außen-東京"):
+            with self.subTest(value):
+                text = profile([("board_name", value)])
+                self.assertEqual(self.xmllint(text)[0], 0)
+                self.assertEqual(run_tool("--hw-id", "0", text=text).status, 0)
+        # The encoding and the bounds: the schema validates what the device
+        # refuses, as its opening comment says.
+        with open(self.xsd, encoding="utf-8") as f:
+            comment = f.read().split("-->")[0]
+        small = profile([("board_name", "NVR")])
+        files = [
+            ("UTF-16", "encoding", ("\ufeff" + small.replace("UTF-8", "UTF-16")).encode("utf-16-le")),
+            ("size", "65536 bytes", small.replace("/>", "/>" + "<!--" + "x" * 65536 + "-->").encode()),
+            ("'=' bytes", "1280 '=' bytes", small.replace("/>", "/><!--" + "=" * 1281 + "-->").encode()),
+        ]
+        for label, said, raw in files:
+            with self.subTest(label):
+                self.assertIn(said, comment)
+                self.assertEqual(self.xmllint(raw=raw)[0], 0)
+                self.assertEqual(run_tool(raw=raw).status, 2)
 
 
 class ProbeOnTheSimulatedBoard(unittest.TestCase):
