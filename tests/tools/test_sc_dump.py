@@ -22,6 +22,7 @@ import xml.etree.ElementTree as ET
 TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
 EXAMPLE = ""
 EXAMPLES = ""  # the folder of example profiles
+README = ""
 SIMBOARD = ""  # the simulated board's library, for runs on the host only
 MIN_TIME_TEXT = "2019-07-03 00:00:00 UTC"
 
@@ -46,8 +47,11 @@ SECRET = "default_pwd"
 MASK = "********"
 SB_KEY = re.compile(r"^(sb_\w+)_(\d+)$")
 PTZ_KEY = re.compile(r"^ptz_chn(\d+)_type$")
-# A report names the file, line and column of its attribute.
-REPORT = re.compile(r"^[^:\n]+:\d+:\d+: .*$")
+# A report: the file with the line and column where known, the severity,
+# what the device does, and the name of the check.
+REPORT = re.compile(r"^(?P<place>[^:\n]+(?::\d+){0,2}): (?P<severity>warning|error|fatal): "
+                    r"(?P<text>.*) \[(?P<check>[a-z0-9-]+)\]$")
+SEEN_CHECKS = set()  # every check some test's run has shown
 
 
 def c_int(value):
@@ -100,7 +104,14 @@ class Run:
         self.status = proc.returncode
         self.stdout = proc.stdout
         self.stderr = proc.stderr.decode("utf-8", "replace")
-        self.reports = [l for l in self.stderr.splitlines() if REPORT.match(l)]
+        found = [m for m in map(REPORT.match, self.stderr.splitlines()) if m]
+        # The place and the text of each report of a file that loads, and the
+        # checks of all, in the order written.
+        self.reports = ["%s: %s" % (m["place"], m["text"]) for m in found if m["severity"] != "fatal"]
+        self.fatal = ["%s: %s" % (m["place"], m["text"]) for m in found if m["severity"] == "fatal"]
+        self.checks = [m["check"] for m in found]
+        self.severities = [m["severity"] for m in found]
+        SEEN_CHECKS.update(self.checks)
 
     def json(self):
         def unique(pairs):
@@ -340,61 +351,65 @@ class ReadingRules(unittest.TestCase):
 class Reports(unittest.TestCase):
     """Each kind of report, one line on standard error, and exit status 1."""
 
-    # (what, attributes, the report's text, how many reports if not 1)
+    # (what, attributes, the check, the report's text, how many reports if not 1)
     CASES = [
-        ("unknown, nothing near", [("zzzz", "1")], r'unknown attribute "zzzz" is ignored$'),
-        ("integer not a number", [("support_rtc", "abc")],
+        ("unknown, nothing near", [("zzzz", "1")], "unknown-attribute", r'unknown attribute "zzzz" is ignored$'),
+        ("integer not a number", [("support_rtc", "abc")], "not-a-number",
          r'"support_rtc" value "abc" is not a number: it is ignored$'),
-        ("integer, empty", [("support_rtc", "")], r'"support_rtc" value "" is not a number'),
-        ("integer with more text", [("http_port", "80x")],
+        ("integer, empty", [("support_rtc", "")], "not-a-number", r'"support_rtc" value "" is not a number'),
+        ("integer with more text", [("http_port", "80x")], "trailing-text",
          r'"http_port" value "80x" reads as 80: "x" is ignored$'),
-        ("integer, decimals", [("channel_num", "4.7")],
+        ("integer, decimals", [("channel_num", "4.7")], "trailing-text",
          r'"channel_num" value "4.7" reads as 4: ".7" is ignored$'),
-        ("floating not a number", [("white_led_max_power_ratio", "W")],
+        ("floating not a number", [("white_led_max_power_ratio", "W")], "not-a-number",
          r'"white_led_max_power_ratio" value "W" is not a number'),
-        ("floating with more text", [("white_led_max_power_ratio", "0.5W")],
+        ("floating with more text", [("white_led_max_power_ratio", "0.5W")], "trailing-text",
          r'reads as 0.5: "W" is ignored$'),
-        ("sensor not a number", [("ipc_sensor", "x7")], r'"ipc_sensor" value "x7" is not a number'),
-        ("above 32 bits", [("https_port", "3000000000")],
+        ("sensor not a number", [("ipc_sensor", "x7")], "not-a-number", r'"ipc_sensor" value "x7" is not a number'),
+        ("above 32 bits", [("https_port", "3000000000")], "int-range",
          r'"https_port" value "3000000000" is outside the 32-bit range'),
-        ("below 32 bits", [("https_port", "-2147483649")], r"outside the 32-bit range"),
-        ("far outside", [("https_port", "99999999999999999999")], r"outside the 32-bit range"),
-        ("text cut", [("board_name", "B" * 40)],
+        ("below 32 bits", [("https_port", "-2147483649")], "int-range", r"outside the 32-bit range"),
+        ("far outside", [("https_port", "99999999999999999999")], "int-range", r"outside the 32-bit range"),
+        ("text cut", [("board_name", "B" * 40)], "text-cut",
          r'"board_name" value is 40 bytes long: the field keeps the first 31, "B{31}"$'),
-        ("p2pagents without )", [("p2pagents", "a(x;b(y)")],
+        ("p2pagents without )", [("p2pagents", "a(x;b(y)")], "p2pagents-unclosed",
          r'"p2pagents" entry 0 "a\(x" has no \'\)\' after its \'\(\': the zone is all the rest, "x"$'),
-        ("p2pagents, text after )", [("p2pagents", "a(b(c))d")],
+        ("p2pagents, text after )", [("p2pagents", "a(b(c))d")], "p2pagents-after-close",
          r'entry 0 "a\(b\(c\)\)d": "d" after the last \'\)\' is dropped$'),
-        ("p2pagents past the eighth", [("p2pagents", ";".join("n%d(z)" % i for i in range(10)))],
+        ("p2pagents past the eighth", [("p2pagents", ";".join("n%d(z)" % i for i in range(10)))], "p2pagents-extra-entries",
          r'"p2pagents" has more than 8 entries: the rest is ignored, "n8\(z\);n9\(z\)"$'),
-        ("p2pagents name cut", [("p2pagents", "n" * 130 + "(z)")],
+        ("p2pagents name cut", [("p2pagents", "n" * 130 + "(z)")], "text-cut",
          r"entry 0 name is 130 bytes long: the field keeps the first 127"),
         # The one name left is cut too.
-        ("p2pagents value cut", [("p2pagents", "x" * 1100)],
+        ("p2pagents value cut", [("p2pagents", "x" * 1100)], "p2pagents-over-buffer",
          r'"p2pagents" value is 1100 bytes long: only the first 1023', 2),
-        ("PTZ past 32", [("channel_num", "40"), ("ptz_chn32_type", "1")],
+        ("PTZ past 32", [("channel_num", "40"), ("ptz_chn32_type", "1")], "ptz-past-array",
          r'"ptz_chn32_type" is not read: there are 32 PTZ channel entries'),
-        ("PTZ leading zero", [("channel_num", "4"), ("ptz_chn01_type", "1")],
+        ("PTZ leading zero", [("channel_num", "4"), ("ptz_chn01_type", "1")], "ptz-leading-zero",
          r'"ptz_chn01_type" is not read: channel numbers carry no leading zeros'),
-        ("PTZ without channel_num", [("ptz_chn0_type", "1")],
+        ("PTZ without channel_num", [("ptz_chn0_type", "1")], "ptz-past-channel-num",
          r'"ptz_chn0_type" is not read: channel_num is 0$'),
-        ("PTZ value not a number", [("channel_num", "1"), ("ptz_chn0_type", "q")],
+        ("PTZ value not a number", [("channel_num", "1"), ("ptz_chn0_type", "q")], "not-a-number",
          r'"ptz_chn0_type" value "q" is not a number'),
-        ("stream buffer not a number", [("sb_main_count_1", "q")],
+        ("stream buffer not a number", [("sb_main_count_1", "q")], "not-a-number",
          r'"sb_main_count_1" value "q" is not a number'),
-        ("sales channel", [("sales_channel", "Normal")],
+        ("sales channel", [("sales_channel", "Normal")], "sales-channel-unknown",
          r'"sales_channel" value "Normal" names no sales channel: the code is 0$'),
     ]
 
     def test_each_report(self):
-        for label, attrs, pattern, *count in self.CASES:
+        for label, attrs, check, pattern, *count in self.CASES:
             with self.subTest(label):
                 run = dump(attrs)
                 self.assertEqual(run.status, 1, run.stderr)
                 self.assertEqual(len(run.reports), count[0] if count else 1, run.reports)
+                self.assertEqual(run.checks[0], check)
                 # The place is that of the last attribute, the one at fault.
                 self.assertRegex(run.reports[0], r"^\S+dvr\.xml:%d:3: " % (len(attrs) + 2) + ".*" + pattern)
                 run.json()  # the dump is whole regardless
+                # Silenced, the check leaves the file clean.
+                quiet = dump(attrs, *[a for c in set(run.checks) for a in ("--no-check", c)])
+                self.assertEqual((quiet.status, quiet.reports), (0, []), quiet.stderr)
 
     def test_quiet_values(self):
         # Values a device reads as written: nothing to report.
@@ -406,6 +421,37 @@ class Reports(unittest.TestCase):
     def test_reports_in_file_order(self):
         run = dump([("b", "1"), ("support_rtc", "x"), ("a", "1")])
         self.assertEqual([int(r.split(":")[1]) for r in run.reports], [3, 4, 5])
+        # Whichever part of the tool finds them: the board's verdict at
+        # support_rtc, an entity, an unknown key, then a second element.
+        text = ('<dvr board_type="BOARD_K40"\n  support_rtc="1"\n  board_name="a&#0;"\n  zzzz="1"/>\n'
+                '<dvr/>\n')
+        run = run_tool("--hw-id", "0", text=text)
+        self.assertEqual(run.checks, ["rtc-board-lacks", "entity-undefined", "unknown-attribute", "second-dvr"])
+        self.assertEqual([int(r.split(":")[1]) for r in run.reports], [2, 3, 4, 5])
+        self.assertEqual(run.severities, ["error", "error", "warning", "error"])
+
+    def test_no_check(self):
+        attrs = [("zzzz", "1"), ("http_port", "80x")]
+        self.assertEqual(dump(attrs).checks, ["unknown-attribute", "trailing-text"])
+        for args, checks in ((("--no-check", "unknown-attribute"), ["trailing-text"]),
+                             (("--no-check=trailing-text",), ["unknown-attribute"]),
+                             (("--no-check", "text-cut"), ["unknown-attribute", "trailing-text"]),
+                             (("--no-check", "trailing-text", "--no-check", "unknown-attribute"), [])):
+            with self.subTest(args):
+                run = dump(attrs, *args)
+                self.assertEqual(run.checks, checks)
+                self.assertEqual(run.status, 1 if checks else 0)
+        # A name the table does not hold, and a check of a file that does not
+        # load, are refused.
+        for args, words in ((("--no-check", "unknown_attribute"), "no check is named unknown_attribute"),
+                            (("--no-check", "xml-error"), "a file that does not load cannot pass")):
+            with self.subTest(args):
+                run = dump(attrs, *args)
+                self.assertEqual((run.status, run.stdout), (2, b""))
+                self.assertIn(words, run.stderr)
+        run = run_tool("--no-check")
+        self.assertEqual(run.status, 2)
+        self.assertIn("takes the name of a check", run.stderr)
 
     def test_loader_messages_stay_off_standard_output(self):
         run = dump([("p2pagents", "a(x")])
@@ -642,53 +688,57 @@ class SilentChanges(unittest.TestCase):
 class LoadFailures(unittest.TestCase):
     """Exit status 2 with the reason, and nothing on standard output."""
 
-    def check(self, run, pattern):
+    def check(self, run, pattern, check):
         self.assertEqual(run.status, 2, run.stderr)
         self.assertEqual(run.stdout, b"")
-        self.assertRegex(run.stderr, pattern)
+        self.assertEqual((run.checks, run.severities), ([check], ["fatal"]), run.stderr)
+        self.assertRegex(run.fatal[0], pattern)
 
     def test_missing(self):
-        self.check(run_tool("--hw-id", "0", "no-such.xml"), r"no-such\.xml: cannot load: .*No such file")
+        self.check(run_tool("--hw-id", "0", "no-such.xml"), r"no-such\.xml: cannot load: .*No such file", "unreadable")
 
     def test_default_file_is_dvr_xml_here(self):
-        self.check(run_tool("--hw-id", "0"), r"sc_dump: dvr\.xml: cannot load")
+        self.check(run_tool("--hw-id", "0"), r"^dvr\.xml: cannot load", "unreadable")
 
     def test_empty(self):
-        self.check(run_tool(text=""), r"dvr\.xml: cannot load: .*empty")
+        self.check(run_tool(text=""), r"dvr\.xml: cannot load: .*empty", "xml-error")
 
     def test_not_well_formed(self):
-        self.check(run_tool(text='<dvr a="1"\n  b="2"'), r"dvr\.xml:2:3: cannot load: Error parsing Element\.")
-        self.check(run_tool(text='<dvr a="1">\n</dvx>'), r"dvr\.xml:2:1: cannot load: Error reading end tag\.")
+        self.check(run_tool(text='<dvr a="1"\n  b="2"'), r"dvr\.xml:2:3: cannot load: Error parsing Element\.",
+                   "xml-error")
+        self.check(run_tool(text='<dvr a="1">\n</dvx>'), r"dvr\.xml:2:1: cannot load: Error reading end tag\.",
+                   "xml-error")
 
     def test_misleading_reasons_replaced(self):
         utf16 = '<?xml version="1.0"?><dvr board_type="BOARD_K01"/>'
         cases = [
-            ("UTF-16 LE", b"\xff\xfe" + utf16.encode("utf-16-le"), r"cannot load: UTF-16 is not read: save the profile as UTF-8\n"),
-            ("UTF-16 BE", b"\xfe\xff" + utf16.encode("utf-16-be"), r"UTF-16 is not read"),
-            ("UTF-16 LE without its mark", utf16.encode("utf-16-le"), r"UTF-16 is not read"),
-            ("UTF-16 BE without its mark", utf16.encode("utf-16-be"), r"UTF-16 is not read"),
-            ("binary", bytes(range(1, 40)) + b"\xff", r"cannot load: not an XML document"),
-            ("words", b"just words", r"cannot load: not an XML document"),
-            ("NUL first", b"\0<dvr/>", r"cannot load: not an XML document"),
+            ("UTF-16 LE", b"\xff\xfe" + utf16.encode("utf-16-le"), r"cannot load: UTF-16 is not read: save the profile as UTF-8$", "utf-16"),
+            ("UTF-16 BE", b"\xfe\xff" + utf16.encode("utf-16-be"), r"UTF-16 is not read", "utf-16"),
+            ("UTF-16 LE without its mark", utf16.encode("utf-16-le"), r"UTF-16 is not read", "utf-16"),
+            ("UTF-16 BE without its mark", utf16.encode("utf-16-be"), r"UTF-16 is not read", "utf-16"),
+            ("binary", bytes(range(1, 40)) + b"\xff", r"cannot load: not an XML document", "not-xml"),
+            ("words", b"just words", r"cannot load: not an XML document", "not-xml"),
+            ("NUL first", b"\0<dvr/>", r"cannot load: not an XML document", "not-xml"),
             ("DOCTYPE with an internal subset",
              b'<?xml version="1.0"?>\n<!DOCTYPE dvr [<!ELEMENT dvr ANY>]>\n<dvr board_type="BOARD_K01"/>',
-             r"dvr\.xml:2: cannot load: a DOCTYPE with an internal subset is not read"),
+             r"dvr\.xml:2: cannot load: a DOCTYPE with an internal subset is not read", "doctype-subset"),
             ("text before dvr", b'<!-- c -->\nwords <dvr/>',
              r'dvr\.xml:2:1: cannot load: no top-level <dvr> element before TinyXML stops reading at text outside '
-             r'every element, "words <dvr/>"'),
+             r'every element, "words <dvr/>"', "no-dvr"),
         ]
-        for label, raw, pattern in cases:
+        for label, raw, pattern, check in cases:
             with self.subTest(label):
                 run = run_tool(raw=raw)
-                self.check(run, pattern)
+                self.check(run, pattern, check)
                 self.assertNotIn("document empty.\n", run.stderr)
         # A DOCTYPE without a subset is read.
         self.assertEqual(run_tool("--hw-id", "0", raw=b'<!DOCTYPE dvr>\n<dvr board_type="BOARD_K01"/>').status, 0)
 
     def test_no_top_level_dvr(self):
-        self.check(run_tool(text="<root/>"), r"cannot load: no top-level <dvr> element\n")
+        self.check(run_tool(text="<root/>"), r"cannot load: no top-level <dvr> element$", "no-dvr")
         self.check(run_tool(text="<root>\n<dvr/></root>"),
-                   r"dvr\.xml:2: cannot load: no top-level <dvr> element; the one inside <root> does not count")
+                   r"dvr\.xml:2: cannot load: no top-level <dvr> element; the one inside <root> does not count",
+                   "nested-dvr")
 
     def test_past_a_bound(self):
         # Far past any profile, as a device refuses it: the bound, the count
@@ -701,7 +751,7 @@ class LoadFailures(unittest.TestCase):
             ("<dvr/>" + " " * 65531, r"65537 bytes, more than the 65536 "),
         ):
             with self.subTest(pattern):
-                self.check(run_tool(text=text), r"dvr\.xml: cannot load: " + pattern)
+                self.check(run_tool(text=text), r"dvr\.xml: cannot load: " + pattern, "over-bound")
         self.assertEqual(run_tool("--hw-id", "0", text="<dvr %s>" % KNOWN_BOARD + "<x>" * 20 + "</x>" * 20 + "</dvr>").status, 0)
 
     def test_not_a_regular_file(self):
@@ -711,23 +761,26 @@ class LoadFailures(unittest.TestCase):
             for path, kind in ((fifo, "a FIFO"), (tmp, "a directory"), ("/dev/zero", "a character device")):
                 with self.subTest(kind):
                     proc = subprocess.run(TOOL + ["--hw-id", "0", path], capture_output=True, timeout=10)
-                    self.check(Run(proc), f"cannot load: {kind}, not a regular file")
+                    self.check(Run(proc), f"cannot load: {kind}, not a regular file", "not-regular")
 
     def test_repeated_attribute(self):
         text = '<?xml version="1.0"?>\n<dvr support_rtc="1"\n  eth="a" support_rtc="0"/>\n'
         self.check(run_tool(text=text),
-                   r'dvr\.xml:3: cannot load: attribute "support_rtc" is repeated in <dvr> \(first on line 2\)')
+                   r'dvr\.xml:3: cannot load: attribute "support_rtc" is repeated in <dvr> \(first on line 2\)',
+                   "repeated-attribute")
         # The document ends at a NUL: a repeat after it is not what TinyXML
         # refused, so TinyXML's own words and place are given.
         run = run_tool(raw=b'<dvr a="1\0" b="1" b="2"/>')
-        self.check(run, r"dvr\.xml:1:\d+: cannot load: Error parsing Element\.")
+        self.check(run, r"dvr\.xml:1:\d+: cannot load: Error parsing Element\.", "xml-error")
         self.assertNotIn("repeated", run.stderr)
 
     def test_bad_command_lines(self):
         for args in (["--hw-id", "4"], ["--hw-id"], ["--hw-id", "-1"], ["--bogus"], ["a.xml", "b.xml"],
                      ["--probe", "--hw-id", "1"]):
             with self.subTest(args):
-                self.check(run_tool(*args), r"usage: sc_dump")
+                run = run_tool(*args)
+                self.assertEqual((run.status, run.stdout), (2, b""))
+                self.assertIn("usage: sc_dump", run.stderr)
 
     def test_help(self):
         run = run_tool("--help")
@@ -735,6 +788,24 @@ class LoadFailures(unittest.TestCase):
         self.assertIn(("--show-secrets  print %s as it is; otherwise a non-empty one\n"
                        "                  prints as %s\n" % (SECRET, MASK)).encode(), run.stdout)
         self.assertIn(b"\\udcXX", run.stdout)
+
+
+def help_checks():
+    """The table of checks as the help lists it: (name, severity, function)."""
+    run = run_tool("--help")
+    assert run.status == 0, run.stderr
+    lines = run.stdout.decode("utf-8").partition("\nChecks (")[2].splitlines()
+    return [m.groups() for m in (re.match(r"^  (\S+)  +(warning|error|fatal)  +(.*)$", l) for l in lines) if m]
+
+
+class Checks(unittest.TestCase):
+    def test_readme_lists_the_table(self):
+        with open(README, encoding="utf-8") as f:
+            section = f.read().partition("\n## Checking a profile: `sc_dump`\n")[2].partition("\n## ")[0]
+        rows = re.findall(r"^\| `([a-z0-9-]+)` \| (\w+) \| (.*) \|$", section, re.M)
+        checks = help_checks()
+        self.assertGreater(len(checks), 20)
+        self.assertEqual(rows, checks)
 
 
 class Schema(unittest.TestCase):
@@ -1005,20 +1076,30 @@ class HardwareVariant(unittest.TestCase):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--example", required=True)
+    parser.add_argument("--readme", required=True, help="the README whose sc_dump section lists the checks")
     parser.add_argument("--emulator", default="", help="command that runs a target program")
     parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")
     parser.add_argument("tool")
     args, rest = parser.parse_known_args()
-    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD
+    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, README
     # The tool runs in a folder of its own.
     TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLE = os.path.abspath(args.example)
     EXAMPLES = os.path.dirname(EXAMPLE)
+    README = os.path.abspath(args.readme)
     SIMBOARD = os.path.abspath(args.simboard) if args.simboard else ""
     if not SIMBOARD:
         ProbeOnTheSimulatedBoard.__unittest_skip__ = True
         ProbeOnTheSimulatedBoard.__unittest_skip_why__ = "no simulated board in a cross build"
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    result = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A whole run shows every check of the table on a real file.
+    if not rest:
+        unseen = [name for name, _, _ in help_checks() if name not in SEEN_CHECKS]
+        if unseen:
+            print("checks no test shows on a file: %s" % ", ".join(unseen), file=sys.stderr)
+            sys.exit(1)
 
 
 if __name__ == "__main__":

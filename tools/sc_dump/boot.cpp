@@ -168,12 +168,12 @@ std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr, const 
                 text += ", and logs that it does not know the sensor at every RTC access";
             }
         }
-        reports.push_back({row, column, text});
+        reports.push_back({row, column, SC_DUMP_CHECK_BOARD_UNKNOWN, text});
     }
     if (b->clock == SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC) {
         sc_dump_place(dvr, "support_rtc", &row, &column);
         reports.push_back(
-            {row, column,
+            {row, column, SC_DUMP_CHECK_RTC_BOARD_LACKS,
              "support_rtc is " + std::to_string(b->support_rtc) + ", but " + b->board.name +
                  " (board code " + std::to_string(b->board.code) + ") has no RTC: when " +
                  MISC_RTC_DEVICE + " opens, the device sets the clock to the minimum " +

@@ -1,6 +1,7 @@
 // Reading a profile as the 32-bit device does (see device.h).
 #include "sc_dump/device.h"
 
+#include "sc_dump/field.h"
 #include "sc_dump/names.h"
 #include "sc_read.h"
 #include "sc_schema.h"
@@ -50,7 +51,7 @@ void sc_dump_read_as_device(const TiXmlElement *dvr, sc_config_t *config)
     // board number): the text must stay as the file has it, so the field is
     // set after the reading instead.
     struct late_t {
-        uint32_t offset;
+        const sc_key_t *key;
         int32_t value;
     };
     std::vector<late_t> late;
@@ -76,7 +77,7 @@ void sc_dump_read_as_device(const TiXmlElement *dvr, sc_config_t *config)
         }
         if (as_text) {
             for (size_t k : int_reads) {
-                late.push_back({sc_keys[k].offset, value});
+                late.push_back({&sc_keys[k], value});
             }
             continue;
         }
@@ -89,6 +90,6 @@ void sc_dump_read_as_device(const TiXmlElement *dvr, sc_config_t *config)
     }
     sc_read_profile(device, config);
     for (const late_t &l : late) {
-        std::memcpy(reinterpret_cast<char *>(config) + l.offset, &l.value, sizeof(l.value));
+        *sc_dump_field<int32_t>(config, *l.key) = l.value;
     }
 }

@@ -51,23 +51,20 @@ const TiXmlElement *sc_dump_find_nested(const TiXmlNode *node)
 // TinyXML's words, or the repeated attribute that its "Error parsing
 // Element." stands for, found in the text it parsed (nothing after a NUL,
 // line ends as it counts them).
-void sc_dump_tinyxml_error(const char *file, const TiXmlDocument &doc,
-                           const sc_dump_source_t *source)
+sc_dump_report_t sc_dump_tinyxml_error(const TiXmlDocument &doc, const sc_dump_source_t *source)
 {
     sc_dump_repeat_t repeat;
     if (source != nullptr && doc.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT &&
         sc_dump_find_repeat(source->text.data(), source->text.size(), &repeat)) {
-        std::fprintf(stderr,
-                     "sc_dump: %s:%d: cannot load: attribute \"%s\" is repeated in <%s> (first on "
-                     "line %d), which TinyXML rejects: %s\n",
-                     file, repeat.line, repeat.attribute.c_str(), repeat.element.c_str(),
-                     repeat.first_line, doc.ErrorDesc());
-    } else if (doc.ErrorRow() > 0) {
-        std::fprintf(stderr, "sc_dump: %s:%d:%d: cannot load: %s\n", file, doc.ErrorRow(),
-                     doc.ErrorCol(), doc.ErrorDesc());
-    } else {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: %s\n", file, doc.ErrorDesc());
+        return {repeat.line, 0, SC_DUMP_CHECK_LOAD_REPEATED_ATTRIBUTE,
+                "cannot load: attribute \"" + repeat.attribute + "\" is repeated in <" +
+                    repeat.element + "> (first on line " + std::to_string(repeat.first_line) +
+                    "), which TinyXML rejects: " + doc.ErrorDesc()};
     }
+    // TinyXML gives no place where it found nothing at all.
+    const int row = doc.ErrorRow() > 0 ? doc.ErrorRow() : 0;
+    return {row, row > 0 ? doc.ErrorCol() : 0, SC_DUMP_CHECK_LOAD_XML_ERROR,
+            std::string("cannot load: ") + doc.ErrorDesc()};
 }
 
 // What kind of file one that is not regular is, in words.
@@ -88,62 +85,53 @@ const char *sc_dump_file_kind(uint32_t type)
     return "a special file";
 }
 
+const char SC_DUMP_UTF16[] = "cannot load: UTF-16 is not read: save the profile as UTF-8";
+
 } // namespace
 
-void sc_dump_diagnose_load(const char *file, sc_profile_status_t status, const TiXmlDocument &doc,
-                           const sc_profile_refusal_t &why, const sc_dump_source_t *source)
+sc_dump_report_t sc_dump_diagnose_load(sc_profile_status_t status, const TiXmlDocument &doc,
+                                       const sc_profile_refusal_t &why,
+                                       const sc_dump_source_t *source)
 {
     if (status == SC_PROFILE_UNREADABLE) {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: %s\n", file, std::strerror(why.error));
-        return;
+        return {0, 0, SC_DUMP_CHECK_LOAD_UNREADABLE,
+                std::string("cannot load: ") + std::strerror(why.error)};
     }
     if (status == SC_PROFILE_NOT_REGULAR) {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: %s, not a regular file\n", file,
-                     sc_dump_file_kind(why.file_type));
-        return;
+        return {0, 0, SC_DUMP_CHECK_LOAD_NOT_REGULAR,
+                std::string("cannot load: ") + sc_dump_file_kind(why.file_type) +
+                    ", not a regular file"};
     }
     if (status == SC_PROFILE_OVER_BOUND) {
         const sc_profile_bound_info_t &bound = sc_profile_bound_info[why.bound];
-        std::fprintf(stderr,
-                     "sc_dump: %s: cannot load: %zu %s, more than the %" PRIu32
-                     " a profile may have\n",
-                     file, why.found, bound.what, bound.limit);
-        return;
+        return {0, 0, SC_DUMP_CHECK_LOAD_OVER_BOUND,
+                "cannot load: " + std::to_string(why.found) + " " + bound.what +
+                    ", more than the " + std::to_string(bound.limit) + " a profile may have"};
     }
     if (source == nullptr) {
-        sc_dump_tinyxml_error(file, doc, nullptr);
-        return;
+        return sc_dump_tinyxml_error(doc, nullptr);
     }
     if (sc_dump_is_utf16(source->raw)) {
-        std::fprintf(stderr,
-                     "sc_dump: %s: cannot load: UTF-16 is not read: save the profile as UTF-8\n",
-                     file);
-    } else if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY &&
-               !sc_dump_is_blank(source->raw)) {
-        std::fprintf(stderr, "sc_dump: %s: cannot load: not an XML document (TinyXML: %s)\n", file,
-                     doc.ErrorDesc());
-    } else {
-        sc_dump_tinyxml_error(file, doc, source);
+        return {0, 0, SC_DUMP_CHECK_LOAD_UTF16, SC_DUMP_UTF16};
     }
+    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && !sc_dump_is_blank(source->raw)) {
+        return {0, 0, SC_DUMP_CHECK_LOAD_NOT_XML,
+                std::string("cannot load: not an XML document (TinyXML: ") + doc.ErrorDesc() + ")"};
+    }
+    return sc_dump_tinyxml_error(doc, source);
 }
 
-void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc,
-                             const sc_dump_source_t &source)
+sc_dump_report_t sc_dump_diagnose_no_dvr(const TiXmlDocument &doc, const sc_dump_source_t &source)
 {
     // Without a byte-order mark, UTF-16 parses as a '<' and nothing else.
     if (sc_dump_is_utf16(source.raw)) {
-        std::fprintf(stderr,
-                     "sc_dump: %s: cannot load: UTF-16 is not read: save the profile as UTF-8\n",
-                     file);
-        return;
+        return {0, 0, SC_DUMP_CHECK_LOAD_UTF16, SC_DUMP_UTF16};
     }
     const TiXmlElement *nested = sc_dump_find_nested(&doc);
     if (nested != nullptr) {
-        std::fprintf(stderr,
-                     "sc_dump: %s:%d: cannot load: no top-level <dvr> element; the one inside <%s> "
-                     "does not count\n",
-                     file, nested->Row(), nested->Parent()->Value());
-        return;
+        return {nested->Row(), 0, SC_DUMP_CHECK_LOAD_NESTED_DVR,
+                std::string("cannot load: no top-level <dvr> element; the one inside <") +
+                    nested->Parent()->Value() + "> does not count"};
     }
     if (source.stop < source.text.size()) {
         int row, column;
@@ -152,18 +140,15 @@ void sc_dump_diagnose_no_dvr(const char *file, const TiXmlDocument &doc,
         if (last != nullptr && last->Type() == TiXmlNode::TINYXML_UNKNOWN &&
             std::strncmp(last->Value(), "!DOCTYPE", 8) == 0 &&
             std::strchr(last->Value(), '[') != nullptr) {
-            std::fprintf(stderr,
-                         "sc_dump: %s:%d: cannot load: a DOCTYPE with an internal subset is not "
-                         "read: TinyXML stops inside it, before any <dvr> element\n",
-                         file, last->Row());
-            return;
+            return {last->Row(), 0, SC_DUMP_CHECK_LOAD_DOCTYPE_SUBSET,
+                    "cannot load: a DOCTYPE with an internal subset is not read: TinyXML stops "
+                    "inside it, before any <dvr> element"};
         }
         const std::string shown = source.text.substr(source.stop, 24);
-        std::fprintf(stderr,
-                     "sc_dump: %s:%d:%d: cannot load: no top-level <dvr> element before TinyXML "
-                     "stops reading at text outside every element, \"%s\"\n",
-                     file, row, column, sc_dump_plain_text(shown.data(), shown.size()).c_str());
-        return;
+        return {row, column, SC_DUMP_CHECK_LOAD_NO_DVR,
+                "cannot load: no top-level <dvr> element before TinyXML stops reading at text "
+                "outside every element, \"" +
+                    sc_dump_plain_text(shown.data(), shown.size()) + "\""};
     }
-    std::fprintf(stderr, "sc_dump: %s: cannot load: no top-level <dvr> element\n", file);
+    return {0, 0, SC_DUMP_CHECK_LOAD_NO_DVR, "cannot load: no top-level <dvr> element"};
 }

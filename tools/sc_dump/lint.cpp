@@ -4,6 +4,7 @@
 
 #include "sc_dump/device.h"
 #include "sc_dump/escape.h"
+#include "sc_dump/field.h"
 #include "sc_dump/names.h"
 #include "sc_dump/p2pagents.h"
 #include "sc_dump/print.h"
@@ -88,7 +89,10 @@ struct sc_dump_checker_t {
     std::vector<sc_dump_report_t> reports;
     const TiXmlAttribute *attr; // the one being checked
 
-    void report(const std::string &text) { reports.push_back({attr->Row(), attr->Column(), text}); }
+    void report(sc_dump_check_id_t check, const std::string &text)
+    {
+        reports.push_back({attr->Row(), attr->Column(), check, text});
+    }
 };
 
 std::string sc_dump_quote(const std::string &text)
@@ -116,24 +120,27 @@ void sc_dump_check_int(sc_dump_checker_t *c, const char *what)
 {
     int value;
     if (c->attr->QueryIntValue(&value) != TIXML_SUCCESS) {
-        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) +
-                  " is not a number: it is ignored");
+        c->report(SC_DUMP_CHECK_NOT_A_NUMBER, std::string(what) + " value " +
+                                                  sc_dump_quoted_value(c) +
+                                                  " is not a number: it is ignored");
         return;
     }
     int32_t device;
     bool outside;
     sc_dump_device_int(c->attr->Value(), &device, &outside);
     if (outside) {
-        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) +
-                  " is outside the 32-bit range: the device stores " + std::to_string(device));
+        c->report(SC_DUMP_CHECK_INT_RANGE, std::string(what) + " value " + sc_dump_quoted_value(c) +
+                                               " is outside the 32-bit range: the device stores " +
+                                               std::to_string(device));
         return;
     }
     char *end;
     std::strtoll(c->attr->Value(), &end, 10);
     const std::string rest = sc_dump_rest(end);
     if (!rest.empty()) {
-        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
-                  std::to_string(device) + ": " + sc_dump_quote(rest) + " is ignored");
+        c->report(SC_DUMP_CHECK_TRAILING_TEXT,
+                  std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
+                      std::to_string(device) + ": " + sc_dump_quote(rest) + " is ignored");
     }
 }
 
@@ -141,22 +148,25 @@ void sc_dump_check_double(sc_dump_checker_t *c, const char *what)
 {
     double value;
     if (c->attr->QueryDoubleValue(&value) != TIXML_SUCCESS) {
-        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) +
-                  " is not a number: it is ignored");
+        c->report(SC_DUMP_CHECK_NOT_A_NUMBER, std::string(what) + " value " +
+                                                  sc_dump_quoted_value(c) +
+                                                  " is not a number: it is ignored");
         return;
     }
     if (!std::isfinite(value)) {
-        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
-                  sc_dump_double(value) + ": the device holds " +
-                  (std::isnan(value) ? "a value that is not a number" : "an infinity"));
+        c->report(SC_DUMP_CHECK_NOT_FINITE,
+                  std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
+                      sc_dump_double(value) + ": the device holds " +
+                      (std::isnan(value) ? "a value that is not a number" : "an infinity"));
         return;
     }
     char *end;
     std::strtod(c->attr->Value(), &end);
     const std::string rest = sc_dump_rest(end);
     if (!rest.empty()) {
-        c->report(std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
-                  sc_dump_double(value) + ": " + sc_dump_quote(rest) + " is ignored");
+        c->report(SC_DUMP_CHECK_TRAILING_TEXT,
+                  std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
+                      sc_dump_double(value) + ": " + sc_dump_quote(rest) + " is ignored");
     }
 }
 
@@ -169,8 +179,9 @@ void sc_dump_check_width(sc_dump_checker_t *c, const std::string &what, const st
     }
     const std::string kept = secret && !c->show_secrets ? std::string(SC_DUMP_MASK)
                                                         : sc_dump_quote(text.substr(0, width - 1));
-    c->report(what + " is " + std::to_string(text.size()) +
-              " bytes long: the field keeps the first " + std::to_string(width - 1) + ", " + kept);
+    c->report(SC_DUMP_CHECK_TEXT_CUT, what + " is " + std::to_string(text.size()) +
+                                          " bytes long: the field keeps the first " +
+                                          std::to_string(width - 1) + ", " + kept);
 }
 
 // Each entry as the reference reading splits it, with what it loses.
@@ -179,32 +190,37 @@ void sc_dump_check_p2pagents(sc_dump_checker_t *c, const char *key)
     const sc_dump_p2p_t split = sc_dump_p2p_split(c->attr->Value());
     const std::string quoted_key = std::string("\"") + key + "\"";
     if (split.cut) {
-        c->report(quoted_key + " value is " + std::to_string(std::strlen(c->attr->Value())) +
-                  " bytes long: only the first " + std::to_string(split.work.size()) +
-                  " are split into entries, up to " +
-                  sc_dump_quote(split.work.substr(split.work.size() - 16)));
+        c->report(SC_DUMP_CHECK_P2P_OVER_BUFFER,
+                  quoted_key + " value is " + std::to_string(std::strlen(c->attr->Value())) +
+                      " bytes long: only the first " + std::to_string(split.work.size()) +
+                      " are split into entries, up to " +
+                      sc_dump_quote(split.work.substr(split.work.size() - 16)));
     }
     for (size_t i = 0; i < split.entries.size(); ++i) {
         const sc_dump_p2p_entry_t &e = split.entries[i];
         const std::string what = quoted_key + " entry " + std::to_string(i);
         if (e.text.empty()) {
-            c->report(what + " is empty: the device stores an agent with an empty name and zone");
+            c->report(SC_DUMP_CHECK_P2P_EMPTY_ENTRY,
+                      what + " is empty: the device stores an agent with an empty name and zone");
         }
         if (e.unclosed) {
-            c->report(what + " " + sc_dump_quote(e.text) +
-                      " has no ')' after its '(': the zone is all the rest, " +
-                      sc_dump_quote(e.zone));
+            c->report(SC_DUMP_CHECK_P2P_UNCLOSED,
+                      what + " " + sc_dump_quote(e.text) +
+                          " has no ')' after its '(': the zone is all the rest, " +
+                          sc_dump_quote(e.zone));
         }
         if (!e.after_close.empty()) {
-            c->report(what + " " + sc_dump_quote(e.text) + ": " + sc_dump_quote(e.after_close) +
-                      " after the last ')' is dropped");
+            c->report(SC_DUMP_CHECK_P2P_AFTER_CLOSE, what + " " + sc_dump_quote(e.text) + ": " +
+                                                         sc_dump_quote(e.after_close) +
+                                                         " after the last ')' is dropped");
         }
         sc_dump_check_width(c, what + " name", e.name, SC_P2PAGENT_TEXT, false);
         sc_dump_check_width(c, what + " zone", e.zone, SC_P2PAGENT_TEXT, false);
     }
     if (!split.ignored.empty()) {
-        c->report(quoted_key + " has more than " + std::to_string(SC_P2PAGENTS_MAX) +
-                  " entries: the rest is ignored, " + sc_dump_quote(split.ignored));
+        c->report(SC_DUMP_CHECK_P2P_EXTRA_ENTRIES,
+                  quoted_key + " has more than " + std::to_string(SC_P2PAGENTS_MAX) +
+                      " entries: the rest is ignored, " + sc_dump_quote(split.ignored));
     }
 }
 
@@ -238,11 +254,9 @@ void sc_dump_check_read(sc_dump_checker_t *c, size_t k)
         sc_dump_check_p2pagents(c, key.key);
         break;
     case SC_KIND_SALES_CHANNEL:
-        if (c->attr->Value()[0] != '\0' &&
-            *reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(c->config) +
-                                               key.offset) == 0) {
-            c->report(what + " value " + sc_dump_quoted_value(c) +
-                      " names no sales channel: the code is 0");
+        if (c->attr->Value()[0] != '\0' && *sc_dump_field<int32_t>(c->config, key) == 0) {
+            c->report(SC_DUMP_CHECK_SALES_CHANNEL, what + " value " + sc_dump_quoted_value(c) +
+                                                       " names no sales channel: the code is 0");
         }
         break;
     case SC_KIND_PTZ_CHANNELS:
@@ -284,21 +298,23 @@ void sc_dump_check_indexed(sc_dump_checker_t *c, size_t k, const std::string &di
     const sc_key_t &key = sc_keys[k];
     const std::string what = std::string("\"") + c->attr->Name() + "\"";
     if (key.kind == SC_KIND_STREAM_BUFFER) {
-        c->report(what + " is not read: stream-buffer keys end in _0 or _1");
+        c->report(SC_DUMP_CHECK_SB_SET, what + " is not read: stream-buffer keys end in _0 or _1");
         return;
     }
     const int32_t channels = static_cast<int32_t>(key.size / sizeof(int32_t));
-    const int32_t bound =
-        *reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(c->config) + key.aux);
+    const int32_t bound = *sc_dump_second_field<int32_t>(c->config, key);
     const bool canonical = digits.size() == 1 || digits[0] != '0';
     const long index = digits.size() > 9 ? LONG_MAX : std::strtol(digits.c_str(), nullptr, 10);
     if (!canonical) {
-        c->report(what + " is not read: channel numbers carry no leading zeros");
+        c->report(SC_DUMP_CHECK_PTZ_LEADING_ZERO,
+                  what + " is not read: channel numbers carry no leading zeros");
     } else if (index >= channels) {
-        c->report(what + " is not read: there are " + std::to_string(channels) +
-                  " PTZ channel entries, 0 to " + std::to_string(channels - 1));
+        c->report(SC_DUMP_CHECK_PTZ_PAST_ARRAY,
+                  what + " is not read: there are " + std::to_string(channels) +
+                      " PTZ channel entries, 0 to " + std::to_string(channels - 1));
     } else if (index >= bound) {
-        c->report(what + " is not read: channel_num is " + std::to_string(bound));
+        c->report(SC_DUMP_CHECK_PTZ_PAST_CHANNEL_NUM,
+                  what + " is not read: channel_num is " + std::to_string(bound));
     } else {
         sc_dump_check_int(c, what.c_str());
     }
@@ -342,8 +358,9 @@ std::vector<sc_dump_report_t> sc_dump_lint(const TiXmlElement *dvr, const sc_con
             continue;
         }
         const std::string meant = sc_dump_suggest_key(a->Name());
-        c.report(std::string("unknown attribute \"") + a->Name() + "\" is ignored" +
-                 (meant.empty() ? "" : "; did you mean \"" + meant + "\"?"));
+        c.report(SC_DUMP_CHECK_UNKNOWN_ATTRIBUTE,
+                 std::string("unknown attribute \"") + a->Name() + "\" is ignored" +
+                     (meant.empty() ? "" : "; did you mean \"" + meant + "\"?"));
     }
     return c.reports;
 }

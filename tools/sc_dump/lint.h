@@ -3,19 +3,15 @@
 #pragma once
 
 #include "sc_config.h"
+#include "sc_dump/report.h"
 
 #include <string>
 #include <tinyxml.h>
 #include <vector>
 
-struct sc_dump_report_t {
-    int row, column; // of the attribute in the file, 1-based
-    std::string text;
-};
-
 // dvr is the parsed element; config is what the loader's core read from it
 // into a zeroed record, before any hardware variant. Reports come in the
-// order of the attributes in the file. Secrets are masked in them unless
+// order of the attributes in the file, each at its attribute. Secrets are masked in them unless
 // show_secrets.
 std::vector<sc_dump_report_t> sc_dump_lint(const TiXmlElement *dvr, const sc_config_t *config,
                                            bool show_secrets);

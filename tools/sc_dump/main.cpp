@@ -6,9 +6,11 @@
 #include "sc_dump/boot.h"
 #include "sc_dump/device.h"
 #include "sc_dump/diagnose.h"
+#include "sc_dump/field.h"
 #include "sc_dump/lint.h"
 #include "sc_dump/names.h"
 #include "sc_dump/print.h"
+#include "sc_dump/report.h"
 #include "sc_dump/secrets.h"
 #include "sc_dump/source.h"
 #include "sc_dump/xsd.h"
@@ -16,6 +18,7 @@
 #include "sc_read.h"
 #include "sc_schema.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include <string>
 #include <tinyxml.h>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -33,7 +37,7 @@ const int SC_DUMP_REPORTED = 1;   // loaded, with reports
 const int SC_DUMP_NOT_LOADED = 2; // or a bad command line
 
 const char SC_DUMP_USAGE[] =
-    "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe] [FILE]\n"
+    "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe] [--no-check NAME]... [FILE]\n"
     "       sc_dump --xsd\n";
 
 const char SC_DUMP_HELP_HEAD[] =
@@ -53,6 +57,8 @@ const char SC_DUMP_HELP_TAIL[] =
     "                  Without either, no GPIO is touched, the variant is unknown\n"
     "                  and the file's values stand, as on a device whose probe\n"
     "                  fails.\n"
+    "  --no-check NAME leave out the reports of check NAME (see Checks below); a\n"
+    "                  check of a file that does not load cannot be left out\n"
     "  --xsd           print an XML Schema of the profile, generated from the\n"
     "                  loader's key list, for editors and CI\n"
     "                  (xmllint --noout --schema dvr.xsd dvr.xml)\n"
@@ -86,18 +92,19 @@ const char SC_DUMP_HELP_TAIL[] =
     "\n"
     "Standard error carries the loader's own messages, the hardware variant the\n"
     "dump assumes and what it changes, and one line per thing a device would\n"
-    "silently ignore or change: unknown attributes (with the key most likely\n"
-    "meant), numeric values that do not start with a number or go on after it,\n"
-    "integers outside 32 bits, an infinite or NaN floating value, texts that are\n"
-    "cut, entities that TinyXML drops or reads otherwise than XML, p2pagents\n"
-    "entries lost, cut, empty or without ')', PTZ channel and stream-buffer keys\n"
-    "that are never read, a sales_channel that names no channel, text after the\n"
-    "root element or after a NUL byte, a second dvr element, an unknown board\n"
-    "code, and a profile that claims an RTC its board lacks. A repeated attribute\n"
-    "makes the file unloadable, as on a device.\n"
+    "silently ignore or change, in file order:\n"
+    "  FILE:LINE:COLUMN: SEVERITY: what the device does [CHECK]\n"
+    "A file that does not load gets one report of severity fatal, with as much\n"
+    "of the place as is known. A repeated attribute makes the file unloadable,\n"
+    "as on a device.\n"
     "\n"
     "Exit status: 0 loaded with nothing to report, 1 loaded with reports,\n"
-    "2 not loaded (or a bad command line).\n";
+    "2 not loaded (or a bad command line).\n"
+    "\n"
+    "Checks (fatal: the file does not load; error: the device holds something\n"
+    "else than the file writes, or reads only part of it; warning: the file\n"
+    "writes what the device never reads, or what it reads as written but not as\n"
+    "likely meant):\n";
 
 struct sc_dump_options_t {
     bool json = false;
@@ -105,6 +112,7 @@ struct sc_dump_options_t {
     int hw_id = -1; // -1: not known
     bool probe = false;
     const char *file = "dvr.xml";
+    std::vector<bool> silenced = std::vector<bool>(sc_dump_check_count, false);
 };
 
 void sc_dump_print_help(FILE *out)
@@ -119,6 +127,29 @@ void sc_dump_print_help(FILE *out)
     std::fprintf(out, " as %s; otherwise a non-empty one\n                  prints as %s\n",
                  sc_dump_secret_count == 1 ? "it is" : "they are", SC_DUMP_MASK);
     std::fputs(SC_DUMP_HELP_TAIL, out);
+    sc_dump_checks_print(out);
+}
+
+bool sc_dump_parse_no_check(const char *name, sc_dump_options_t *options)
+{
+    sc_dump_check_id_t id;
+    if (name == nullptr) {
+        std::fprintf(stderr, "sc_dump: --no-check takes the name of a check\n%s", SC_DUMP_USAGE);
+        return false;
+    }
+    if (!sc_dump_check_find(name, &id)) {
+        std::fprintf(stderr,
+                     "sc_dump: --no-check: no check is named %s (sc_dump --help lists them)\n",
+                     name);
+        return false;
+    }
+    if (sc_dump_checks[id].severity == SC_DUMP_FATAL) {
+        std::fprintf(stderr, "sc_dump: --no-check %s: a file that does not load cannot pass\n",
+                     name);
+        return false;
+    }
+    options->silenced[id] = true;
+    return true;
 }
 
 bool sc_dump_parse_hw_id(const char *text, int *hw_id)
@@ -164,6 +195,14 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
             if (!sc_dump_parse_hw_id(arg + 8, &options->hw_id)) {
                 return false;
             }
+        } else if (!options_end && std::strcmp(arg, "--no-check") == 0) {
+            if (!sc_dump_parse_no_check(i + 1 < argc ? argv[++i] : nullptr, options)) {
+                return false;
+            }
+        } else if (!options_end && std::strncmp(arg, "--no-check=", 11) == 0) {
+            if (!sc_dump_parse_no_check(arg + 11, options)) {
+                return false;
+            }
         } else if (!options_end && arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "sc_dump: unknown option %s\n%s", arg, SC_DUMP_USAGE);
             return false;
@@ -206,15 +245,13 @@ int sc_dump_apply_variant(sc_config_t *config, int preset, bool probe)
     sc_apply_hw_variant(config, hw_id);
     for (size_t k = 0; k < sc_key_count; ++k) {
         const sc_key_t &key = sc_keys[k];
-        const char *before = reinterpret_cast<const char *>(&read) + key.offset;
-        const char *after = reinterpret_cast<const char *>(config) + key.offset;
-        if (std::memcmp(before, after, key.size) == 0) {
+        if (std::memcmp(sc_dump_field<char>(&read, key), sc_dump_field<char>(config, key),
+                        key.size) == 0) {
             continue;
         }
         if (key.kind == SC_KIND_INT) {
-            int32_t from, to;
-            std::memcpy(&from, before, sizeof(from));
-            std::memcpy(&to, after, sizeof(to));
+            const int32_t from = *sc_dump_field<int32_t>(&read, key);
+            const int32_t to = *sc_dump_field<int32_t>(config, key);
             std::fprintf(stderr,
                          "sc_dump: hardware variant %d sets %s to %" PRId32
                          " (the file says %" PRId32 ")\n",
@@ -255,14 +292,15 @@ int main(int argc, char **argv)
         sc_dump_source_make(std::move(raw), std::move(parsed), &source);
     }
     if (load != SC_PROFILE_PARSED) {
-        sc_dump_diagnose_load(options.file, load, doc, why,
-                              load == SC_PROFILE_NOT_XML ? &source : nullptr);
+        sc_dump_report_print(
+            stderr, options.file,
+            sc_dump_diagnose_load(load, doc, why, load == SC_PROFILE_NOT_XML ? &source : nullptr));
         doc.Clear();
         return SC_DUMP_NOT_LOADED;
     }
     const TiXmlElement *dvr = doc.FirstChildElement("dvr");
     if (dvr == nullptr) {
-        sc_dump_diagnose_no_dvr(options.file, doc, source);
+        sc_dump_report_print(stderr, options.file, sc_dump_diagnose_no_dvr(doc, source));
         doc.Clear();
         return SC_DUMP_NOT_LOADED;
     }
@@ -273,12 +311,15 @@ int main(int argc, char **argv)
     std::vector<sc_dump_report_t> reports = sc_dump_lint(dvr, &config, options.show_secrets);
     const int hw_id = sc_dump_apply_variant(&config, options.hw_id, options.probe);
     const sc_dump_boot_t boot = sc_dump_boot(&config, hw_id);
-    for (const sc_dump_report_t &r : sc_dump_boot_check(dvr, &boot)) {
-        reports.push_back(r);
+    for (std::vector<sc_dump_report_t> more :
+         {sc_dump_boot_check(dvr, &boot), sc_dump_source_check(&source, dvr)}) {
+        reports.insert(reports.end(), more.begin(), more.end());
     }
-    for (const sc_dump_report_t &r : sc_dump_source_check(&source, dvr)) {
-        reports.push_back(r);
-    }
+    reports.erase(
+        std::remove_if(reports.begin(), reports.end(),
+                       [&options](const sc_dump_report_t &r) { return options.silenced[r.check]; }),
+        reports.end());
+    sc_dump_reports_sort(&reports);
 
     const sc_dump_print_options_t print = {options.show_secrets};
     if (options.json) {
@@ -292,7 +333,7 @@ int main(int argc, char **argv)
     }
     std::fflush(stdout);
     for (const sc_dump_report_t &r : reports) {
-        std::fprintf(stderr, "%s:%d:%d: %s\n", options.file, r.row, r.column, r.text.c_str());
+        sc_dump_report_print(stderr, options.file, r);
     }
     doc.Clear();
     if (std::ferror(stdout)) {

@@ -2,6 +2,7 @@
 #include "sc_dump/print.h"
 
 #include "sc_dump/escape.h"
+#include "sc_dump/field.h"
 #include "sc_dump/names.h"
 #include "sc_dump/secrets.h"
 #include "sc_schema.h"
@@ -13,11 +14,6 @@
 
 namespace
 {
-
-template <typename T> const T *sc_dump_field(const sc_config_t *config, uint32_t offset)
-{
-    return reinterpret_cast<const T *>(reinterpret_cast<const char *>(config) + offset);
-}
 
 // The text of a field as it stands, or the mask for a non-empty secret.
 std::string sc_dump_field_text(const sc_key_t &key, const char *field, size_t width,
@@ -57,28 +53,27 @@ void sc_dump_print_plain(FILE *out, const sc_config_t *config,
         const char *name = sc_dump_fields[k].name;
         switch (key.kind) {
         case SC_KIND_TEXT:
-            std::fprintf(out, "%s=%s\n", name,
-                         sc_dump_field_text(key, sc_dump_field<char>(config, key.offset), key.size,
-                                            options, false)
-                             .c_str());
+            std::fprintf(
+                out, "%s=%s\n", name,
+                sc_dump_field_text(key, sc_dump_field<char>(config, key), key.size, options, false)
+                    .c_str());
             break;
         case SC_KIND_INT:
         case SC_KIND_SENSOR:
         case SC_KIND_SALES_CHANNEL:
-            std::fprintf(out, "%s=%" PRId32 "\n", name,
-                         *sc_dump_field<int32_t>(config, key.offset));
+            std::fprintf(out, "%s=%" PRId32 "\n", name, *sc_dump_field<int32_t>(config, key));
             break;
         case SC_KIND_DOUBLE:
             std::fprintf(out, "%s=%s\n", name,
-                         sc_dump_double(*sc_dump_field<double>(config, key.offset)).c_str());
+                         sc_dump_double(*sc_dump_field<double>(config, key)).c_str());
             break;
         case SC_KIND_PTZ_CHANNELS:
         case SC_KIND_STREAM_BUFFER:
-            sc_dump_plain_ints(out, name, sc_dump_field<int32_t>(config, key.offset),
+            sc_dump_plain_ints(out, name, sc_dump_field<int32_t>(config, key),
                                key.size / sizeof(int32_t));
             break;
         case SC_KIND_P2PAGENTS: {
-            const sc_p2pagent_t *agents = sc_dump_field<sc_p2pagent_t>(config, key.offset);
+            const sc_p2pagent_t *agents = sc_dump_field<sc_p2pagent_t>(config, key);
             for (size_t i = 0; i < key.size / sizeof(sc_p2pagent_t); ++i) {
                 std::fprintf(out, "%s[%zu].name=%s\n", name, i,
                              sc_dump_plain_text(agents[i].name,
@@ -90,7 +85,7 @@ void sc_dump_print_plain(FILE *out, const sc_config_t *config,
                                  .c_str());
             }
             std::fprintf(out, "%s=%" PRId32 "\n", sc_dump_fields[k].count_name,
-                         *sc_dump_field<int32_t>(config, key.aux));
+                         *sc_dump_second_field<int32_t>(config, key));
             break;
         }
         }
@@ -108,29 +103,28 @@ void sc_dump_print_json_open(FILE *out, const sc_config_t *config,
         separator = ",\n";
         switch (key.kind) {
         case SC_KIND_TEXT:
-            std::fputs(sc_dump_field_text(key, sc_dump_field<char>(config, key.offset), key.size,
-                                          options, true)
-                           .c_str(),
-                       out);
+            std::fputs(
+                sc_dump_field_text(key, sc_dump_field<char>(config, key), key.size, options, true)
+                    .c_str(),
+                out);
             break;
         case SC_KIND_INT:
         case SC_KIND_SENSOR:
         case SC_KIND_SALES_CHANNEL:
-            std::fprintf(out, "%" PRId32, *sc_dump_field<int32_t>(config, key.offset));
+            std::fprintf(out, "%" PRId32, *sc_dump_field<int32_t>(config, key));
             break;
         case SC_KIND_DOUBLE: {
             // JSON has no NaN or infinity; null says the number is not one.
-            const double value = *sc_dump_field<double>(config, key.offset);
+            const double value = *sc_dump_field<double>(config, key);
             std::fputs(std::isfinite(value) ? sc_dump_double(value).c_str() : "null", out);
             break;
         }
         case SC_KIND_PTZ_CHANNELS:
         case SC_KIND_STREAM_BUFFER:
-            sc_dump_json_ints(out, sc_dump_field<int32_t>(config, key.offset),
-                              key.size / sizeof(int32_t));
+            sc_dump_json_ints(out, sc_dump_field<int32_t>(config, key), key.size / sizeof(int32_t));
             break;
         case SC_KIND_P2PAGENTS: {
-            const sc_p2pagent_t *agents = sc_dump_field<sc_p2pagent_t>(config, key.offset);
+            const sc_p2pagent_t *agents = sc_dump_field<sc_p2pagent_t>(config, key);
             std::fputs("[", out);
             for (size_t i = 0; i < key.size / sizeof(sc_p2pagent_t); ++i) {
                 std::fprintf(
@@ -141,7 +135,7 @@ void sc_dump_print_json_open(FILE *out, const sc_config_t *config,
                         .c_str());
             }
             std::fprintf(out, "\n  ],\n  \"%s\": %" PRId32, sc_dump_fields[k].count_name,
-                         *sc_dump_field<int32_t>(config, key.aux));
+                         *sc_dump_second_field<int32_t>(config, key));
             break;
         }
         }

@@ -76,6 +76,7 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
             continue;
         }
         reports.push_back({a->Row(), a->Column(),
+                           valid ? SC_DUMP_CHECK_ENTITY_MISREAD : SC_DUMP_CHECK_ENTITY_UNDEFINED,
                            std::string("\"") + a->Name() + "\" value " +
                                sc_dump_quote(written->value) +
                                (valid ? " holds an entity that TinyXML reads otherwise than XML (" +
@@ -86,7 +87,7 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
 
     for (const TiXmlElement *e = dvr->NextSiblingElement("dvr"); e != nullptr;
          e = e->NextSiblingElement("dvr")) {
-        reports.push_back({e->Row(), e->Column(),
+        reports.push_back({e->Row(), e->Column(), SC_DUMP_CHECK_SECOND_DVR,
                            "a second top-level <dvr> element is ignored: the device reads the one "
                            "on line " +
                                std::to_string(dvr->Row())});
@@ -94,7 +95,7 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
 
     if (source->stop < source->text.size()) {
         sc_dump_source_place(source, source->stop, &row, &column);
-        reports.push_back({row, column,
+        reports.push_back({row, column, SC_DUMP_CHECK_TEXT_AFTER_ROOT,
                            "TinyXML stops reading at text outside every element, " +
                                sc_dump_quote_start(source->text, source->stop) +
                                ": the device ignores the rest of the file"});
@@ -103,7 +104,7 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
     const size_t nul = source->raw.find('\0');
     if (nul != std::string::npos) {
         sc_dump_source_place(source, source->text.size(), &row, &column);
-        reports.push_back({row, column,
+        reports.push_back({row, column, SC_DUMP_CHECK_NUL_BYTE,
                            "a NUL byte ends the text TinyXML reads: the device ignores the " +
                                std::to_string(source->raw.size() - nul) + " bytes from there on"});
     }
