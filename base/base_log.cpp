@@ -1,6 +1,7 @@
-// Stand-in for the device's base library: the log sink writes each message to
-// standard output exactly as formatted, with no prefix, and flushes at once so
-// that the log survives an abrupt end of the process.
+// The stand-in for the device's base library, for the tests only (a device
+// has its own): the log sink writes each message to standard output exactly
+// as formatted, with no prefix, and flushes at once so that the log survives
+// an abrupt end of the process.
 #include "base_log.h"
 
 #include <cstdarg>

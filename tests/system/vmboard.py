@@ -227,10 +227,15 @@ def _readelf(readelf: str, args: List[str], path: Path) -> str:
 
 def stage_image(cmake: str, build: Path, root: Path):
     """The build's own install rules, as an image build runs them: the
-    program, the base library and the boot files under `root`."""
-    out = _run([cmake, "--install", str(build), "--prefix", str(root)])
-    if out.returncode != 0:
-        raise AssertionError("cmake --install %s: %s" % (build, out.stderr))
+    program and the boot files under `root`, and the base library that a
+    device has of its own, here the tests' stand-in, named explicitly."""
+    for component in (None, "test-stand-in-base"):
+        cmd = [cmake, "--install", str(build), "--prefix", str(root)]
+        if component:
+            cmd += ["--component", component]
+        out = _run(cmd)
+        if out.returncode != 0:
+            raise AssertionError("%s: %s" % (" ".join(cmd), out.stderr))
 
 
 def system_files(image: Path, programs: List[Path], readelf: str) -> Dict[str, Path]:

@@ -1,0 +1,33 @@
+# Removes from a prefix every file that the install rules of a build tree put
+# there, whichever components were staged. The rules themselves are run into a
+# scratch folder to learn the files' places, so nothing rests on the record of
+# an earlier install (another install since, to another prefix, rewrites it).
+#   cmake -D BUILD=TREE -D PREFIX=DIR -P cmake/uninstall.cmake
+# DESTDIR in the environment is put in front of PREFIX, as the install does.
+# Folders stay: they may hold what others installed.
+if(NOT BUILD OR NOT PREFIX)
+  message(FATAL_ERROR "usage: cmake -D BUILD=TREE -D PREFIX=DIR -P uninstall.cmake")
+endif()
+file(STRINGS ${BUILD}/install-components.txt components)
+set(scratch ${BUILD}/uninstall-scratch)
+file(REMOVE_RECURSE ${scratch})
+foreach(component IN LISTS components)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DESTDIR
+      ${CMAKE_COMMAND} -D CMAKE_INSTALL_PREFIX=${scratch} -D CMAKE_INSTALL_COMPONENT=${component}
+      -P ${BUILD}/cmake_install.cmake
+    OUTPUT_QUIET
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the install rules of ${component} failed (${status}): is ${BUILD} built?")
+  endif()
+endforeach()
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${scratch} ${scratch}/*)
+file(REMOVE_RECURSE ${scratch})
+foreach(path IN LISTS installed)
+  set(file "$ENV{DESTDIR}${PREFIX}/${path}")
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing: ${file}")
+    file(REMOVE "${file}")
+  endif()
+endforeach()
