@@ -104,6 +104,7 @@ class Run:
         self.status = proc.returncode
         self.stdout = proc.stdout
         self.stderr = proc.stderr.decode("utf-8", "replace")
+        self.stderr_bytes = proc.stderr
         found = [m for m in map(REPORT.match, self.stderr.splitlines()) if m]
         # The place and the text of each report of a file that loads, and the
         # checks of all, in the order written.
@@ -683,6 +684,90 @@ class SilentChanges(unittest.TestCase):
         self.assertIn('entry 1 is empty', run.reports[0])
         # Blank space after the element is no text.
         self.assertEqual(run_tool("--hw-id", "0", text='<dvr %s/>\n \t\n' % KNOWN_BOARD).status, 0)
+
+
+def plain(data):
+    """The plain form of bytes: a control (C0, DEL, C1) and each byte outside
+    UTF-8 as \\xHH byte by byte, a backslash doubled, the rest as it is."""
+    out = []
+    for ch in data.decode("utf-8", "surrogateescape"):
+        o = ord(ch)
+        if 0xDC80 <= o <= 0xDCFF:
+            out.append("\\x%02x" % (o - 0xDC00))
+        elif o < 0x20 or 0x7F <= o <= 0x9F:
+            out.extend("\\x%02x" % b for b in ch.encode("utf-8"))
+        else:
+            out.append("\\\\" if ch == "\\" else ch)
+    return "".join(out)
+
+
+class ControlBytes(unittest.TestCase):
+    """No byte of the file reaches a terminal as a control, in names, element
+    names, values or excerpts, in words or in JSON."""
+
+    # Every C0 byte and DEL; a C1 control alone and as UTF-8.
+    CONTROLS = [bytes([b]) for b in range(0x20)] + [b"\x7f", b"\x9b", b"\xc2\x9b", b"\xc2\x85"]
+
+    def clean(self, run):
+        """Both outputs, byte by byte: UTF-8, no control but the line end."""
+        for stream in (run.stdout, run.stderr_bytes):
+            text = stream.decode("utf-8")  # strict: a byte outside UTF-8 fails
+            bad = [ch for ch in text if ch != "\n" and (ord(ch) < 0x20 or 0x7F <= ord(ch) <= 0x9F)]
+            self.assertEqual(bad, [], stream)
+
+    def run_clean(self, *args, raw):
+        run = run_tool(*args, raw=raw)
+        self.clean(run)
+        return run
+
+    def test_values_and_excerpts(self):
+        for c in self.CONTROLS:
+            with self.subTest(c=c):
+                raw = (b'<dvr board_type="BOARD_K01"\n  board_name="v' + c + b'w"\n  support_rtc="' + c +
+                       b'"/>\nx' + c + b"y")
+                run = self.run_clean("--json", "--hw-id", "0", raw=raw)
+                if c == b"\0":
+                    self.assertEqual((run.status, run.checks), (2, ["xml-error"]))
+                    continue
+                # The loader hands TinyXML line ends as LF; the JSON, read
+                # strictly, gives the bytes the device holds.
+                held = run.json()["board_name"].encode("utf-8", "surrogateescape")
+                self.assertEqual(held, b"v" + (b"\n" if c == b"\r" else c) + b"w")
+                h = plain(held[1:-1])
+                # A blank that %d skips leaves no digits either.
+                expected = ['error: "support_rtc" value "%s" is not a number: it is ignored [not-a-number]' % h,
+                            'error: TinyXML stops reading at text outside every element, "x%sy": the device '
+                            'ignores the rest of the file [text-after-root]' % h]
+                got = [l.partition(": ")[2] for l in run.stderr.splitlines() if REPORT.match(l)]
+                self.assertEqual(got, expected)
+                line = run_tool("--hw-id", "0", raw=raw)
+                self.clean(line)
+                self.assertEqual(line.lines()["board_name"], plain(held))
+
+    def test_names(self):
+        for c in self.CONTROLS:
+            with self.subTest(c=c):
+                # TinyXML takes DEL and every byte above 0x7F into a name,
+                # and refuses a C0 byte there.
+                named = c[0] >= 0x7F
+                unknown = self.run_clean("--json", "--hw-id", "0", raw=b'<dvr %s\n  z%sz="1"/>'
+                                         % (KNOWN_BOARD.encode(), c))
+                repeated = self.run_clean(raw=b'<dvr a%sb="1" a%sb="2"/>' % (c, c))
+                nested = self.run_clean(raw=b"<r%sx>\n<dvr/></r%sx>" % (c, c))
+                if not named:
+                    for run in (repeated, nested):
+                        self.assertEqual((run.status, run.severities), (2, ["fatal"]), run.stderr)
+                    continue
+                self.assertEqual(unknown.reports, [unknown.reports[0]])
+                self.assertTrue(unknown.reports[0].endswith(':2:3: unknown attribute "z%sz" is ignored' % plain(c)),
+                                unknown.reports)
+                unknown.json()
+                self.assertEqual(repeated.fatal, ['%s:1: cannot load: attribute "a%sb" is repeated in <dvr> '
+                                                  '(first on line 1), which TinyXML rejects: Error parsing Element.'
+                                                  % (repeated.fatal[0].partition(":")[0], plain(c))])
+                self.assertTrue(nested.fatal[0].endswith(
+                    ":2: cannot load: no top-level <dvr> element; the one inside <r%sx> does not count" % plain(c)),
+                    nested.fatal)
 
 
 class LoadFailures(unittest.TestCase):

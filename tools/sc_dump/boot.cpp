@@ -35,11 +35,6 @@ const char *sc_dump_clock_name(sc_dump_clock_t clock)
     return "";
 }
 
-std::string sc_dump_quoted(const char *text)
-{
-    return "\"" + sc_dump_plain_text(text, std::strlen(text)) + "\"";
-}
-
 // The board code in words, with why it is that code.
 std::string sc_dump_board_words(const sc_dump_boot_t *b)
 {

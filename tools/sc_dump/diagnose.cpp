@@ -57,8 +57,9 @@ sc_dump_report_t sc_dump_tinyxml_error(const TiXmlDocument &doc, const sc_dump_s
     if (source != nullptr && doc.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT &&
         sc_dump_find_repeat(source->text.data(), source->text.size(), &repeat)) {
         return {repeat.line, 0, SC_DUMP_CHECK_LOAD_REPEATED_ATTRIBUTE,
-                "cannot load: attribute \"" + repeat.attribute + "\" is repeated in <" +
-                    repeat.element + "> (first on line " + std::to_string(repeat.first_line) +
+                "cannot load: attribute " + sc_dump_quoted(repeat.attribute) + " is repeated in <" +
+                    sc_dump_plain_text(repeat.element.data(), repeat.element.size()) +
+                    "> (first on line " + std::to_string(repeat.first_line) +
                     "), which TinyXML rejects: " + doc.ErrorDesc()};
     }
     // TinyXML gives no place where it found nothing at all.
@@ -130,8 +131,10 @@ sc_dump_report_t sc_dump_diagnose_no_dvr(const TiXmlDocument &doc, const sc_dump
     const TiXmlElement *nested = sc_dump_find_nested(&doc);
     if (nested != nullptr) {
         return {nested->Row(), 0, SC_DUMP_CHECK_LOAD_NESTED_DVR,
-                std::string("cannot load: no top-level <dvr> element; the one inside <") +
-                    nested->Parent()->Value() + "> does not count"};
+                "cannot load: no top-level <dvr> element; the one inside <" +
+                    sc_dump_plain_text(nested->Parent()->Value(),
+                                       std::strlen(nested->Parent()->Value())) +
+                    "> does not count"};
     }
     if (source.stop < source.text.size()) {
         int row, column;
@@ -147,8 +150,8 @@ sc_dump_report_t sc_dump_diagnose_no_dvr(const TiXmlDocument &doc, const sc_dump
         const std::string shown = source.text.substr(source.stop, 24);
         return {row, column, SC_DUMP_CHECK_LOAD_NO_DVR,
                 "cannot load: no top-level <dvr> element before TinyXML stops reading at text "
-                "outside every element, \"" +
-                    sc_dump_plain_text(shown.data(), shown.size()) + "\""};
+                "outside every element, " +
+                    sc_dump_quoted(shown)};
     }
     return {0, 0, SC_DUMP_CHECK_LOAD_NO_DVR, "cannot load: no top-level <dvr> element"};
 }

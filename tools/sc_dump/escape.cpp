@@ -22,6 +22,19 @@ std::string sc_dump_hex_escape(const char *prefix, unsigned char c)
     return buf;
 }
 
+// The code point of the n-byte valid UTF-8 sequence at p when it is a
+// control (C0, DEL, C1), else -1.
+long sc_dump_control(const unsigned char *p, size_t n)
+{
+    if (n == 1 && (p[0] < 0x20 || p[0] == 0x7F)) {
+        return p[0];
+    }
+    if (n == 2 && p[0] == 0xC2 && p[1] < 0xA0) {
+        return p[1]; // U+0080..U+009F
+    }
+    return -1;
+}
+
 } // namespace
 
 size_t sc_dump_utf8_length(const unsigned char *p, size_t left)
@@ -72,9 +85,12 @@ std::string sc_dump_plain_text(const char *text, size_t length)
     std::string out;
     for (size_t i = 0; i < length;) {
         const size_t n = sc_dump_utf8_length(p + i, length - i);
-        if (n == 0 || p[i] < 0x20 || p[i] == 0x7F) {
-            out += sc_dump_hex_escape("\\x", p[i]);
-            i += 1;
+        if (n == 0 || sc_dump_control(p + i, n) >= 0) {
+            // Each byte of a control on its own, so that the bytes restore.
+            for (size_t b = 0; b < (n == 0 ? 1 : n); ++b) {
+                out += sc_dump_hex_escape("\\x", p[i + b]);
+            }
+            i += n == 0 ? 1 : n;
         } else if (p[i] == '\\') {
             out += "\\\\";
             i += 1;
@@ -86,6 +102,11 @@ std::string sc_dump_plain_text(const char *text, size_t length)
     return out;
 }
 
+std::string sc_dump_quoted(const std::string &text)
+{
+    return "\"" + sc_dump_plain_text(text.data(), text.size()) + "\"";
+}
+
 std::string sc_dump_json_text(const char *text, size_t length)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
@@ -95,9 +116,10 @@ std::string sc_dump_json_text(const char *text, size_t length)
         if (n == 0) {
             out += sc_dump_hex_escape("\\udc", p[i]);
             i += 1;
-        } else if (p[i] < 0x20) {
-            out += sc_dump_hex_escape("\\u00", p[i]);
-            i += 1;
+        } else if (sc_dump_control(p + i, n) >= 0) {
+            out +=
+                sc_dump_hex_escape("\\u00", static_cast<unsigned char>(sc_dump_control(p + i, n)));
+            i += n;
         } else if (p[i] == '"' || p[i] == '\\') {
             out += '\\';
             out += text[i];

@@ -9,11 +9,19 @@
 // nothing past U+10FFFF).
 size_t sc_dump_utf8_length(const unsigned char *p, size_t left);
 
-// Plain form: valid UTF-8 as it is, a backslash doubled, and each control
-// byte and each byte outside valid UTF-8 as \xHH.
+// Every text from the file goes out through one of these, names and
+// excerpts as much as values, so that no byte of a file reaches a terminal
+// as a control: a control is a C0 byte, DEL, a C1 control (U+0080..U+009F,
+// which a terminal may take for the 8-bit form of ESC sequences), or a byte
+// outside valid UTF-8 (among them the C1 bytes alone).
+
+// Plain form: valid UTF-8 as it is, a backslash doubled, and each byte of a
+// control and each byte outside valid UTF-8 as \xHH.
 std::string sc_dump_plain_text(const char *text, size_t length);
+// The plain form between double quotes, as the reports quote a text.
+std::string sc_dump_quoted(const std::string &text);
 // JSON string with its quotes: valid UTF-8 as it is, '"' and '\' escaped,
-// control bytes as \u00XX, and each byte B outside valid UTF-8 as \udcXX
+// controls as \u00XX, and each byte B outside valid UTF-8 as \udcXX
 // (XX = B, 80..FF): a lone low surrogate, which no valid UTF-8 text yields,
 // so the original bytes can always be told apart and restored.
 std::string sc_dump_json_text(const char *text, size_t length);

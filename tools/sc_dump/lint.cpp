@@ -95,14 +95,9 @@ struct sc_dump_checker_t {
     }
 };
 
-std::string sc_dump_quote(const std::string &text)
-{
-    return "\"" + sc_dump_plain_text(text.data(), text.size()) + "\"";
-}
-
 std::string sc_dump_quoted_value(const sc_dump_checker_t *c)
 {
-    return sc_dump_quote(c->attr->Value());
+    return sc_dump_quoted(c->attr->Value());
 }
 
 // Whatever follows a number that the conversion stopped at, blank space at
@@ -140,7 +135,7 @@ void sc_dump_check_int(sc_dump_checker_t *c, const char *what)
     if (!rest.empty()) {
         c->report(SC_DUMP_CHECK_TRAILING_TEXT,
                   std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
-                      std::to_string(device) + ": " + sc_dump_quote(rest) + " is ignored");
+                      std::to_string(device) + ": " + sc_dump_quoted(rest) + " is ignored");
     }
 }
 
@@ -166,7 +161,7 @@ void sc_dump_check_double(sc_dump_checker_t *c, const char *what)
     if (!rest.empty()) {
         c->report(SC_DUMP_CHECK_TRAILING_TEXT,
                   std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
-                      sc_dump_double(value) + ": " + sc_dump_quote(rest) + " is ignored");
+                      sc_dump_double(value) + ": " + sc_dump_quoted(rest) + " is ignored");
     }
 }
 
@@ -178,7 +173,7 @@ void sc_dump_check_width(sc_dump_checker_t *c, const std::string &what, const st
         return;
     }
     const std::string kept = secret && !c->show_secrets ? std::string(SC_DUMP_MASK)
-                                                        : sc_dump_quote(text.substr(0, width - 1));
+                                                        : sc_dump_quoted(text.substr(0, width - 1));
     c->report(SC_DUMP_CHECK_TEXT_CUT, what + " is " + std::to_string(text.size()) +
                                           " bytes long: the field keeps the first " +
                                           std::to_string(width - 1) + ", " + kept);
@@ -194,7 +189,7 @@ void sc_dump_check_p2pagents(sc_dump_checker_t *c, const char *key)
                   quoted_key + " value is " + std::to_string(std::strlen(c->attr->Value())) +
                       " bytes long: only the first " + std::to_string(split.work.size()) +
                       " are split into entries, up to " +
-                      sc_dump_quote(split.work.substr(split.work.size() - 16)));
+                      sc_dump_quoted(split.work.substr(split.work.size() - 16)));
     }
     for (size_t i = 0; i < split.entries.size(); ++i) {
         const sc_dump_p2p_entry_t &e = split.entries[i];
@@ -205,13 +200,13 @@ void sc_dump_check_p2pagents(sc_dump_checker_t *c, const char *key)
         }
         if (e.unclosed) {
             c->report(SC_DUMP_CHECK_P2P_UNCLOSED,
-                      what + " " + sc_dump_quote(e.text) +
+                      what + " " + sc_dump_quoted(e.text) +
                           " has no ')' after its '(': the zone is all the rest, " +
-                          sc_dump_quote(e.zone));
+                          sc_dump_quoted(e.zone));
         }
         if (!e.after_close.empty()) {
-            c->report(SC_DUMP_CHECK_P2P_AFTER_CLOSE, what + " " + sc_dump_quote(e.text) + ": " +
-                                                         sc_dump_quote(e.after_close) +
+            c->report(SC_DUMP_CHECK_P2P_AFTER_CLOSE, what + " " + sc_dump_quoted(e.text) + ": " +
+                                                         sc_dump_quoted(e.after_close) +
                                                          " after the last ')' is dropped");
         }
         sc_dump_check_width(c, what + " name", e.name, SC_P2PAGENT_TEXT, false);
@@ -220,14 +215,14 @@ void sc_dump_check_p2pagents(sc_dump_checker_t *c, const char *key)
     if (!split.ignored.empty()) {
         c->report(SC_DUMP_CHECK_P2P_EXTRA_ENTRIES,
                   quoted_key + " has more than " + std::to_string(SC_P2PAGENTS_MAX) +
-                      " entries: the rest is ignored, " + sc_dump_quote(split.ignored));
+                      " entries: the rest is ignored, " + sc_dump_quoted(split.ignored));
     }
 }
 
 void sc_dump_check_read(sc_dump_checker_t *c, size_t k)
 {
     const sc_key_t &key = sc_keys[k];
-    const std::string what = std::string("\"") + c->attr->Name() + "\"";
+    const std::string what = sc_dump_quoted(c->attr->Name());
     switch (key.kind) {
     case SC_KIND_TEXT:
         sc_dump_check_width(c, what + " value", c->attr->Value(), key.size,
@@ -296,7 +291,7 @@ bool sc_dump_match_format(const std::string &name, size_t *key, std::string *dig
 void sc_dump_check_indexed(sc_dump_checker_t *c, size_t k, const std::string &digits)
 {
     const sc_key_t &key = sc_keys[k];
-    const std::string what = std::string("\"") + c->attr->Name() + "\"";
+    const std::string what = sc_dump_quoted(c->attr->Name());
     if (key.kind == SC_KIND_STREAM_BUFFER) {
         c->report(SC_DUMP_CHECK_SB_SET, what + " is not read: stream-buffer keys end in _0 or _1");
         return;
@@ -359,7 +354,7 @@ std::vector<sc_dump_report_t> sc_dump_lint(const TiXmlElement *dvr, const sc_con
         }
         const std::string meant = sc_dump_suggest_key(a->Name());
         c.report(SC_DUMP_CHECK_UNKNOWN_ATTRIBUTE,
-                 std::string("unknown attribute \"") + a->Name() + "\" is ignored" +
+                 "unknown attribute " + sc_dump_quoted(a->Name()) + " is ignored" +
                      (meant.empty() ? "" : "; did you mean \"" + meant + "\"?"));
     }
     return c.reports;

@@ -6,6 +6,7 @@
 #include "sc_dump/boot.h"
 #include "sc_dump/device.h"
 #include "sc_dump/diagnose.h"
+#include "sc_dump/escape.h"
 #include "sc_dump/field.h"
 #include "sc_dump/lint.h"
 #include "sc_dump/names.h"
@@ -36,9 +37,9 @@ const int SC_DUMP_CLEAN = 0;      // loaded, nothing to report
 const int SC_DUMP_REPORTED = 1;   // loaded, with reports
 const int SC_DUMP_NOT_LOADED = 2; // or a bad command line
 
-const char SC_DUMP_USAGE[] =
-    "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe] [--no-check NAME]... [FILE]\n"
-    "       sc_dump --xsd\n";
+const char SC_DUMP_USAGE[] = "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe]\n"
+                             "               [--no-check NAME]... [FILE]\n"
+                             "       sc_dump --xsd\n";
 
 const char SC_DUMP_HELP_HEAD[] =
     "\n"
@@ -74,21 +75,25 @@ const char SC_DUMP_HELP_TAIL[] =
     "After the record: what the start-up does at boot with this profile, the\n"
     "board code (from board_type and ipc_sensor, by the device's own board\n"
     "table), whether that board has an RTC, support_rtc, and the clock.\n"
-    "In name=value lines a text prints as it is where it is valid UTF-8; a\n"
-    "backslash prints as \\\\, and each control byte and each byte outside valid\n"
-    "UTF-8 as \\xHH.\n"
+    "Every text from the file, in the dump and in the reports alike (values,\n"
+    "names, excerpts), is escaped so that nothing of the file reaches the\n"
+    "terminal as a control: C0 bytes, DEL, and C1 controls (U+0080 to U+009F,\n"
+    "as UTF-8 or as bytes). In name=value lines and reports a text prints as it\n"
+    "is where it is valid UTF-8; a backslash prints as \\\\, and each byte of a\n"
+    "control and each byte outside valid UTF-8 as \\xHH.\n"
     "With --json: one object whose members are these fields, under the same\n"
     "names. Integer and floating fields are JSON numbers (the floating one in\n"
     "the shortest form that reads back exactly; null for NaN and infinity),\n"
     "texts JSON strings, arrays JSON arrays, and p2pagents an array of 8 objects\n"
-    "with name and zone. In a string, '\"' and '\\' are escaped, control bytes\n"
-    "are written \\u00XX, and each byte B that is not part of valid UTF-8 is\n"
-    "written \\udcXX, XX being B in hex (80 to ff): a lone low surrogate, which\n"
-    "valid UTF-8 never gives, so every byte can be restored (in Python:\n"
-    "s.encode('utf-8', 'surrogateescape')). The member \"boot\" says what the\n"
-    "start-up does: {\"board_code\": N, \"board_name\": \"...\" or null,\n"
-    "\"board_has_rtc\": true|false, \"support_rtc\": N, \"clock\": \"minimum\" |\n"
-    "\"from_rtc\" | \"minimum_board_without_rtc\", \"hw_id\": N or null}.\n"
+    "with name and zone. In a string, '\"' and '\\' are escaped, controls are\n"
+    "written \\u00XX (\\u0000 to \\u009f), and each byte B that is not part of\n"
+    "valid UTF-8 is written \\udcXX, XX being B in hex (80 to ff): a lone low\n"
+    "surrogate, which valid UTF-8 never gives, so every byte can be restored\n"
+    "(in Python: s.encode('utf-8', 'surrogateescape')).\n"
+    "The member \"boot\" says what the start-up does: {\"board_code\": N,\n"
+    "\"board_name\": \"...\" or null, \"board_has_rtc\": true|false, \"support_rtc\": N,\n"
+    "\"clock\": \"minimum\" | \"from_rtc\" | \"minimum_board_without_rtc\",\n"
+    "\"hw_id\": N or null}.\n"
     "\n"
     "Standard error carries the loader's own messages, the hardware variant the\n"
     "dump assumes and what it changes, and one line per thing a device would\n"
@@ -140,7 +145,7 @@ bool sc_dump_parse_no_check(const char *name, sc_dump_options_t *options)
     if (!sc_dump_check_find(name, &id)) {
         std::fprintf(stderr,
                      "sc_dump: --no-check: no check is named %s (sc_dump --help lists them)\n",
-                     name);
+                     sc_dump_plain_text(name, std::strlen(name)).c_str());
         return false;
     }
     if (sc_dump_checks[id].severity == SC_DUMP_FATAL) {

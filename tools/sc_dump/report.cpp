@@ -1,6 +1,8 @@
 // The table of checks and the one printer of reports (see report.h).
 #include "sc_dump/report.h"
 
+#include "sc_dump/escape.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,7 +49,9 @@ void sc_dump_reports_sort(std::vector<sc_dump_report_t> *reports)
 void sc_dump_report_print(FILE *out, const char *file, const sc_dump_report_t &report)
 {
     const sc_dump_check_t &check = sc_dump_checks[report.check];
-    std::fputs(file, out);
+    // The file's name is the one thing on the line not from the file itself;
+    // it is escaped all the same.
+    std::fputs(sc_dump_plain_text(file, std::strlen(file)).c_str(), out);
     if (report.row > 0) {
         std::fprintf(out, ":%d", report.row);
     }

@@ -21,11 +21,6 @@ std::string sc_dump_quote_start(const std::string &text, size_t offset)
            (text.size() - offset > SC_DUMP_SHOWN ? "...\"" : "\"");
 }
 
-std::string sc_dump_quote(const std::string &text)
-{
-    return "\"" + sc_dump_plain_text(text.data(), text.size()) + "\"";
-}
-
 } // namespace
 
 void sc_dump_source_make(std::string raw, std::string text, sc_dump_source_t *source)
@@ -77,12 +72,11 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
         }
         reports.push_back({a->Row(), a->Column(),
                            valid ? SC_DUMP_CHECK_ENTITY_MISREAD : SC_DUMP_CHECK_ENTITY_UNDEFINED,
-                           std::string("\"") + a->Name() + "\" value " +
-                               sc_dump_quote(written->value) +
+                           sc_dump_quoted(a->Name()) + " value " + sc_dump_quoted(written->value) +
                                (valid ? " holds an entity that TinyXML reads otherwise than XML (" +
-                                            sc_dump_quote(xml) + ")"
+                                            sc_dump_quoted(xml) + ")"
                                       : " holds an entity that XML does not define") +
-                               ": the device reads " + sc_dump_quote(a->Value())});
+                               ": the device reads " + sc_dump_quoted(a->Value())});
     }
 
     for (const TiXmlElement *e = dvr->NextSiblingElement("dvr"); e != nullptr;
