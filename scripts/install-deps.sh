@@ -7,9 +7,10 @@
 #   scripts/install-deps.sh memory   measure the program's memory (scripts/measure-memory.sh)
 set -euo pipefail
 
-# systemd: systemd-analyze checks the boot unit.
+# systemd: systemd-analyze checks the boot unit. dpkg-dev: dpkg-shlibdeps,
+# the oracle of the device requirements' Debian dependencies.
 host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux
-    libxml2-utils systemd)
+    libxml2-utils systemd dpkg-dev)
 # The target's libraries come through multiarch; the tests run on its own C
 # library (libc6:armhf) under the user-mode emulator.
 armhf_pkgs=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libtinyxml-dev:armhf

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Prints what a device must provide to run an executable, read off the ELF
+file with readelf (any target: binutils' readelf reads them all):
+
+    scripts/device-requirements.py [--readelf CMD] EXECUTABLE
+        a Markdown table: machine and CPU attributes, kernel, dynamic loader,
+        NEEDED libraries, the highest symbol version of each family
+        (GLIBC_, GLIBCXX_, CXXABI_, ...) with the symbols that need it, RUNPATH
+    scripts/device-requirements.py --json EXECUTABLE
+        the same facts, for scripts
+    scripts/device-requirements.py --debian-depends --multiarch TRIPLE EXECUTABLE
+        a Debian Depends field: the package of each NEEDED library that a
+        Debian package of the target provides, at the lowest version that
+        has every versioned symbol the executable takes from it (the
+        package's symbols file, else its shlibs file); libraries no package
+        provides (the device's own) are named on standard error
+"""
+
+import argparse
+import glob
+import json
+import re
+import subprocess
+import sys
+
+# The version of a symbol family, e.g. GLIBC_2.34 or CXXABI_ARM_1.3.3.
+VERSION_NAME = re.compile(r"^(.*?_)(\d+(?:\.\d+)*)$")
+
+
+def readelf(cmd, args, path):
+    out = subprocess.run(cmd.split() + args + [path], capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit("device-requirements: %s %s: %s" % (cmd, " ".join(args), out.stderr.strip()))
+    return out.stdout
+
+
+def version_key(number):
+    return tuple(int(n) for n in number.split("."))
+
+
+def facts(cmd, path):
+    header = readelf(cmd, ["-h"], path)
+    field = lambda name: re.search(r"^\s*%s:\s*(.*)$" % name, header, re.M).group(1).strip()
+    flags = field("Flags")
+    machine = ", ".join(
+        [field("Machine"), field("Class"), field("Data").split(", ")[-1]]
+        + [f.strip() for f in flags.split(",")[1:]]
+    )
+
+    # The attributes the CPU must have: ARM's build attributes, MIPS's ABI
+    # flags (before its GOT listing), x86's ISA properties.
+    cpu = []
+    for line in readelf(cmd, ["-A"], path).splitlines():
+        if re.match(r"^\s*(Primary|Static|PLT) GOT", line):
+            break
+        m = re.match(r"^\s*([A-Za-z][\w /-]*?):\s+(\S.*)$", line)
+        if m and not m.group(1).startswith(("Attribute Section", "MIPS ABI Flags Version", "FLAGS")):
+            cpu.append("%s: %s" % (m.group(1), m.group(2).strip()))
+    notes = readelf(cmd, ["-n"], path)
+    cpu += re.findall(r"^\s*Properties:\s*(.*)$", notes, re.M)
+    kernel = re.search(r"^\s*OS: (\S+), ABI: (\S+)$", notes, re.M)
+
+    program = readelf(cmd, ["-l", "-W"], path)
+    interp = re.search(r"\[Requesting program interpreter: (\S+)\]", program)
+    dynamic = readelf(cmd, ["-d", "-W"], path)
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+    runpath = re.findall(r"\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[([^\]]*)\]", dynamic)
+
+    # Which library each version belongs to, then every imported symbol by
+    # its version.
+    library_of = {}
+    current = None
+    for line in readelf(cmd, ["-V", "-W"], path).splitlines():
+        m = re.search(r"Version: \d+\s+File: (\S+)", line)
+        if m:
+            current = m.group(1)
+        m = re.search(r"Name: (\S+)\s+Flags", line)
+        if m and current:
+            library_of[m.group(1)] = current
+    imports = []
+    for line in readelf(cmd, ["--dyn-syms", "-W"], path).splitlines():
+        m = re.match(r"^\s*\d+:\s+\S+\s+\d+\s+\S+\s+\S+\s+\S+\s+UND\s+(\S+)@(\S+)", line)
+        if m:
+            imports.append((m.group(1), m.group(2)))
+
+    families = {}
+    for symbol, version in imports:
+        m = VERSION_NAME.match(version)
+        if not m:
+            continue
+        family, number = m.groups()
+        best = families.setdefault(family, {"version": number, "library": library_of.get(version), "symbols": []})
+        if version_key(number) > version_key(best["version"]):
+            best.update(version=number, library=library_of.get(version), symbols=[])
+        if number == best["version"]:
+            best["symbols"].append(symbol)
+    for best in families.values():
+        best["symbols"] = sorted(set(best["symbols"]))
+
+    return {
+        "machine": machine,
+        "cpu": cpu,
+        "kernel": "%s %s" % kernel.groups() if kernel else None,
+        "interpreter": interp.group(1) if interp else None,
+        "needed": needed,
+        "versions": families,
+        "runpath": runpath[0] if runpath else None,
+        "imports": imports,
+        "library_of": library_of,
+    }
+
+
+def demangle(symbols):
+    out = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True, text=True)
+    names = out.stdout.splitlines() if out.returncode == 0 else []
+    return names if len(names) == len(symbols) else list(symbols)
+
+
+def cell(text):
+    return text.replace("|", "\\|")
+
+
+def table(f):
+    code = lambda s: "`%s`" % cell(s)
+    rows = [("machine", cell(f["machine"])), ("CPU", cell("; ".join(f["cpu"])) or "nothing stated")]
+    if f["kernel"]:
+        rows.append(("kernel", "%s or later" % cell(f["kernel"])))
+    rows.append(("dynamic loader", code(f["interpreter"]) if f["interpreter"] else "none (static)"))
+    rows.append(("libraries (NEEDED)", ", ".join(code(n) for n in f["needed"]) or "none"))
+    for family in sorted(f["versions"]):
+        best = f["versions"][family]
+        rows.append(
+            (
+                "%s of %s" % (code(family), code(best["library"] or "?")),
+                "%s, for %s" % (code(family + best["version"]), ", ".join(code(s) for s in demangle(best["symbols"]))),
+            )
+        )
+    rows.append(("RUNPATH", code(f["runpath"]) if f["runpath"] else "none"))
+    lines = ["| the device must provide | for this executable |", "|---|---|"]
+    lines += ["| %s | %s |" % row for row in rows]
+    return "\n".join(lines) + "\n"
+
+
+# ---------------------------------------------------------------- Debian
+
+
+def owner(triple, soname):
+    """The Debian package of the target that ships the library, or None."""
+    for pattern in ("/lib/%s/%s" % (triple, soname), "/usr/lib/%s/%s" % (triple, soname)):
+        out = subprocess.run(["dpkg-query", "-S", pattern], capture_output=True, text=True)
+        if out.returncode == 0:
+            return out.stdout.split(":")[0].strip()
+    return None
+
+
+def dpkg_info(package, triple, suffix):
+    arch = subprocess.run(
+        ["dpkg-architecture", "-t", triple, "-q", "DEB_HOST_ARCH"], capture_output=True, text=True
+    ).stdout.strip()
+    for name in ("/var/lib/dpkg/info/%s:%s.%s" % (package, arch, suffix), "/var/lib/dpkg/info/%s.%s" % (package, suffix)):
+        for path in glob.glob(name):
+            with open(path) as f:
+                return f.read()
+    return None
+
+
+def newest(versions):
+    best = None
+    for v in versions:
+        if best is None or subprocess.run(["dpkg", "--compare-versions", v, "gt", best]).returncode == 0:
+            best = v
+    return best
+
+
+def debian_depends(f, triple):
+    depends = []
+    for soname in f["needed"]:
+        package = owner(triple, soname)
+        if package is None:
+            print("device-requirements: %s: no Debian package of %s provides it" % (soname, triple), file=sys.stderr)
+            continue
+        symbols = dpkg_info(package, triple, "symbols")
+        minimum = None
+        if symbols:
+            # " name@VERSION minver": the lowest package version with that symbol.
+            table_ = dict(re.findall(r"^\s+(?:\([^)]*\))?(\S+@\S+)\s+(\S+)", symbols, re.M))
+            wanted = [table_.get("%s@%s" % imp) for imp in imported_from(f, soname)]
+            minimum = newest(v for v in wanted if v and v != "0")
+        else:
+            shlibs = dpkg_info(package, triple, "shlibs") or ""
+            m = re.match(r"^(.*)\.so\.(.*)$", soname)
+            if m:
+                line = re.search(r"^%s %s (\S+) \(>= ([^)]+)\)" % (re.escape(m.group(1)), re.escape(m.group(2))), shlibs, re.M)
+                if line:
+                    minimum = line.group(2)
+        depends.append("%s (>= %s)" % (package, minimum) if minimum else package)
+    return ", ".join(depends)
+
+
+def imported_from(f, soname):
+    return [(s, v) for s, v in f["imports"] if f["library_of"].get(v) == soname]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("executable")
+    parser.add_argument("--readelf", default="readelf", help="the readelf to use (default: readelf)")
+    mode = parser.add_mutually_exclusive_group()
+    mode.add_argument("--json", action="store_true")
+    mode.add_argument("--debian-depends", action="store_true")
+    parser.add_argument("--multiarch", help="the target's multiarch triple, e.g. arm-linux-gnueabihf")
+    args = parser.parse_args()
+    f = facts(args.readelf, args.executable)
+    if args.json:
+        print(json.dumps({k: v for k, v in f.items() if k not in ("imports", "library_of")}, indent=1, sort_keys=True))
+    elif args.debian_depends:
+        if not args.multiarch:
+            parser.error("--debian-depends needs --multiarch")
+        print(debian_depends(f, args.multiarch))
+    else:
+        sys.stdout.write(table(f))
+
+
+if __name__ == "__main__":
+    main()
