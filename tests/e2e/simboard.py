@@ -35,6 +35,7 @@ class Board:
     preload: List[str] = field(default_factory=list)  # more libraries to preload
     preload_ahead: List[str] = field(default_factory=list)  # preloaded ahead of the board, seeing its calls first
     env: Dict[str, str] = field(default_factory=dict)  # more environment
+    args: List[str] = field(default_factory=list)  # the program's command-line arguments
 
 
 @dataclass
@@ -106,7 +107,7 @@ class Runner:
             env.update(board.env)
             preload = ":".join(os.path.abspath(p) for p in board.preload_ahead + [self.lib] + board.preload)
             proc = subprocess.run(
-                self._command(preload),
+                self._command(preload) + board.args,
                 cwd=work,
                 env=env,
                 stdin=subprocess.DEVNULL,

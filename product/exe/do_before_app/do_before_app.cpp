@@ -3,6 +3,7 @@
 // RTC where the product has one, and never earlier than a fixed minimum
 // (unless the RTC device cannot be opened at all).
 #include "base_log.h"
+#include "do_before_app_args.h"
 #include "misc_rtc.h"
 #include "sc.h"
 
@@ -16,8 +17,13 @@ const int RTC_KEEPS_UTC = 1;
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    // Typed by hand on a running device, it must not set the clock back.
+    int args_status;
+    if (dba_args_answered(argc, argv, &args_status))
+        return args_status;
+
     if (sc_load_config() < 0) {
         __wrap_printf("File(%s) sc_load_config failed\n", __FILE__);
         return -1;

@@ -1,0 +1,54 @@
+#include "do_before_app_args.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+const int DBA_ARGS_ANSWERED = 0;
+const int DBA_ARGS_NOT_WRITTEN = 1; // standard output could not take the answer
+const int DBA_ARGS_REFUSED = 2;
+
+const char DBA_ARGS_USAGE[] = "Usage: do_before_app [--help | --version]\n";
+
+const char DBA_ARGS_HELP[] =
+    "\n"
+    "Runs once at boot, before the device's main application, from the folder\n"
+    "that holds the device profile dvr.xml: loads the profile and sets the\n"
+    "system clock, from the RTC /dev/rtc0 where the product has one, and never\n"
+    "earlier than a fixed minimum time. Its messages are its standard output.\n"
+    "Exit status 0, or 255 when the profile cannot be loaded.\n"
+    "\n"
+    "It takes no arguments: given any, it touches neither the clock nor the RTC.\n"
+    "  --help     print this text\n"
+    "  --version  print the version\n"
+    "Any other argument prints the usage on standard error, with exit status 2.\n"
+    "See do_before_app(8).\n";
+
+int dba_args_print(const char *first, const char *second)
+{
+    std::fputs(first, stdout);
+    std::fputs(second, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? DBA_ARGS_ANSWERED
+                                                            : DBA_ARGS_NOT_WRITTEN;
+}
+
+} // namespace
+
+bool dba_args_answered(int argc, char *const argv[], int *exit_status)
+{
+    if (argc <= 1)
+        return false;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        *exit_status = dba_args_print(DBA_ARGS_USAGE, DBA_ARGS_HELP);
+    } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        // DBA_VERSION comes from the build, from the project's version.
+        *exit_status = dba_args_print("do_before_app " DBA_VERSION, "\n");
+    } else {
+        std::fputs("do_before_app: takes no arguments but --help or --version\n", stderr);
+        std::fputs(DBA_ARGS_USAGE, stderr);
+        *exit_status = DBA_ARGS_REFUSED;
+    }
+    return true;
+}
