@@ -11,6 +11,9 @@ set -euo pipefail
 # the oracle of the device requirements' Debian dependencies.
 host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux
     libxml2-utils systemd dpkg-dev)
+# The init script runs under each shell a device may have; the manual pages
+# are checked by both formatters.
+host_pkgs+=(dash busybox mandoc groff)
 # The target's libraries come through multiarch; the tests run on its own C
 # library (libc6:armhf) under the user-mode emulator.
 armhf_pkgs=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libtinyxml-dev:armhf

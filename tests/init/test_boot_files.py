@@ -1,33 +1,78 @@
 """What a firmware image installs to run the program at boot, as the build's
 own install rules stage it: the systemd unit checked by systemd-analyze, and
-the init script run on stand-in programs. (The real program is started by
-the init script only inside the system test's VM, tests/system.)"""
+the init script run on stand-in programs under a given shell. (The real
+program is started by the init script only inside the system test's VM,
+tests/system.)"""
 
 import argparse
 import os
 import re
 import shutil
+import shlex
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
 ARGS = None
+SHELL = None  # the command that runs the init script, from the command line
 
 SCRIPT = "etc/init.d/S05do_before_app"
 UNIT = "lib/systemd/system/do_before_app.service"
 PROGRAM = "usr/bin/do_before_app"
 
-# Stands in for the program: shows where and how it was started, reads its
-# standard input to the end, and ends with the status it is told.
+# Stands in for the program: counts its runs, shows where and how it was
+# started, reads its standard input to the end, and ends with the status it
+# is told.
 STAND_IN = """#!/bin/sh
+PATH=/usr/bin:/bin
+echo run >>"%(count)s"
 echo "cwd=$(pwd)"
 echo "args=$#"
+echo "stdin=$(readlink /proc/self/fd/0)"
 cat >/dev/null
 exit "${STAND_IN_STATUS:-0}"
 """
+# One that never ends, and one that does not even end when asked to.
+HANGS = """#!/bin/sh
+echo $$ >"%(pid)s"
+exec sleep 600
+"""
+HANGS_DEAF = """#!/bin/sh
+echo $$ >"%(pid)s"
+trap '' TERM
+exec sleep 600
+"""
+# The waits the script may use: coreutils' timeout, BusyBox's, or its own
+# when the device has neither. Each timeout is a wrapper that notes its
+# arguments before it hands over.
+WAITERS = {
+    "coreutils": shutil.which("timeout"),
+    "busybox": "/bin/busybox timeout",
+    "its own": None,
+}
+WAITER_WRAPPER = """#!/bin/sh
+echo "$*" >>"%(log)s"
+exec %(real)s "$@"
+"""
+
+
+def ended(pid: int) -> bool:
+    """Whether the process is gone or dead. coreutils' timeout ends with the
+    KILL it sends to its whole group, itself included, so the program may
+    still be dying for a moment after the script ended."""
+    for _ in range(100):
+        try:
+            state = Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
+        except FileNotFoundError:
+            return True
+        if state in ("Z", "X"):
+            return True
+        time.sleep(0.02)
+    return False
 
 
 def stage(root: Path, component=None):
@@ -78,18 +123,26 @@ class Staging(unittest.TestCase):
         link = self.tmp / "etc/systemd/system/sysinit.target.wants/do_before_app.service"
         self.assertEqual(os.readlink(link), "/" + UNIT)
 
-    def test_unit_and_script_start_the_same_program_in_the_same_folder(self):
-        stage(self.tmp, "boot-files")
+    def test_both_start_the_staged_program_in_the_configured_folder(self):
+        stage(self.tmp)
         script = (self.tmp / SCRIPT).read_text()
         unit = (self.tmp / UNIT).read_text()
-        self.assertIn("WorkingDirectory=%s\n" % default_of(script, "PROFILE_DIR"), unit)
-        self.assertIn("ExecStart=%s\n" % default_of(script, "PROGRAM"), unit)
-        self.assertEqual("/" + PROGRAM, default_of(script, "PROGRAM"))
-        # The folder the README names.
-        self.assertEqual(default_of(script, "PROFILE_DIR"), "/etc/dvr")
+        program = default_of(script, "PROGRAM")
+        self.assertIn("ExecStart=%s\n" % program, unit)
+        # The very file the install put in the image.
+        staged = self.tmp / program.lstrip("/")
+        self.assertTrue(staged.is_file() and os.access(staged, os.X_OK), program)
+        self.assertEqual(staged.read_bytes()[:4], b"\x7fELF")
+        self.assertEqual(default_of(script, "PROFILE_DIR"), ARGS.profile_dir)
+        self.assertIn("WorkingDirectory=%s\n" % ARGS.profile_dir, unit)
+        self.assertEqual(default_of(script, "RUN_DIR"), ARGS.run_dir)
+        self.assertEqual(default_of(script, "START_TIMEOUT"), ARGS.start_timeout)
+        self.assertIn("TimeoutStartSec=%ss\n" % ARGS.start_timeout, unit)
+        self.assertNotIn("@", script + unit)
         # Ordered before anything that waits for the clock, and before every
-        # ordinary service, the main application among them.
-        for line in ("Type=oneshot", "DefaultDependencies=no", "Wants=time-set.target"):
+        # ordinary service, the main application among them; started by the
+        # boot only.
+        for line in ("Type=oneshot", "DefaultDependencies=no", "Wants=time-set.target", "RefuseManualStart=yes"):
             self.assertIn(line + "\n", unit)
         before = re.search(r"^Before=(.*)$", unit, re.M).group(1).split()
         self.assertIn("time-set.target", before)
@@ -97,91 +150,187 @@ class Staging(unittest.TestCase):
 
 
 class InitScript(unittest.TestCase):
-    """The staged script, started as rc starts it, with the program's and the
-    profile folder's places set through its settings."""
+    """The staged script, started as rc starts it under the shell given on
+    the command line, with the program's, the profile folder's and the run
+    folder's places set through its settings."""
 
     def setUp(self):
         self.tmp = Path(tempfile.mkdtemp(prefix="dba-init-"))
         stage(self.tmp / "image", "boot-files")
         self.script = self.tmp / "image" / SCRIPT
-        self.program = self.tmp / "do_before_app"
-        self.program.write_text(STAND_IN)
-        self.program.chmod(0o755)
+        self.count = self.tmp / "count"
+        self.program = self.write("do_before_app", STAND_IN % dict(count=self.count))
         self.profiles = self.tmp / "profiles"
         self.profiles.mkdir()
         self.run_dir = self.tmp / "run"
         self.run_dir.mkdir()
+        self.status_file = self.run_dir / "do_before_app.status"
+        self.waiter_log = self.tmp / "waiter.log"
 
     def tearDown(self):
         shutil.rmtree(self.tmp)
 
-    def rc(self, action, status=0, program=None, profiles=None, stdin=subprocess.DEVNULL):
+    def write(self, name, text, mode=0o755):
+        path = self.tmp / name
+        path.write_text(text)
+        path.chmod(mode)
+        return path
+
+    def tools(self, waiter):
+        """A PATH of what the script needs from outside the shell: sleep,
+        and the waiter's timeout (with the true its check of timeout runs)."""
+        tools = self.tmp / ("tools-" + waiter.replace(" ", "-"))
+        if not tools.exists():
+            tools.mkdir()
+            for name in ("sleep", "true"):
+                os.symlink(shutil.which(name), tools / name)
+            if WAITERS[waiter]:
+                (tools / "timeout").write_text(WAITER_WRAPPER % dict(log=self.waiter_log, real=WAITERS[waiter]))
+                (tools / "timeout").chmod(0o755)
+        return tools
+
+    def rc(self, action, status=0, program=None, profiles=None, run_dir=None, waiter="coreutils", timeout=60):
         env = dict(
             os.environ,
+            PATH=str(self.tools(waiter)),
             PROGRAM=str(program or self.program),
             PROFILE_DIR=str(profiles or self.profiles),
-            RUN_DIR=str(self.run_dir),
+            RUN_DIR=str(run_dir or self.run_dir),
+            START_TIMEOUT=str(timeout),
             STAND_IN_STATUS=str(status),
         )
         # Bounded: the script must never wait on anything, its standard
-        # input included.
+        # input included, and no waiter may outlive it holding its output.
+        # Its standard input is a pipe that nobody writes.
         return subprocess.run(
-            ["sh", str(self.script)] + ([action] if action else []),
+            SHELL + [str(self.script)] + ([action] if action else []),
             env=env,
-            stdin=stdin,
+            stdin=subprocess.PIPE,
             capture_output=True,
             text=True,
             timeout=30,
         )
 
-    def test_start_runs_the_program_once_in_the_profile_folder(self):
-        for action in ("start", "restart", "force-reload"):
-            with self.subTest(action):
-                r = self.rc(action)
-                self.assertEqual(
-                    (r.returncode, r.stdout, r.stderr), (0, "cwd=%s\nargs=0\n" % self.profiles, "")
-                )
+    def runs(self):
+        return len(self.count.read_text().splitlines()) if self.count.exists() else 0
 
-    def test_start_gives_the_programs_status_and_says_why(self):
+    def test_start_runs_the_program_once_per_boot(self):
+        ran = "cwd=%s\nargs=0\nstdin=/dev/null\n" % self.profiles
+        again = (
+            "do_before_app: ran at boot and succeeded\n"
+            "do_before_app: not run again before the next boot; the clock is left as it is\n"
+        )
+        for waiter in WAITERS:
+            with self.subTest(waiter):
+                self.status_file.unlink(missing_ok=True)
+                self.count.unlink(missing_ok=True)
+                r = self.rc("start", waiter=waiter)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, ran, ""))
+                for action in ("start", "restart", "force-reload"):
+                    r = self.rc(action, waiter=waiter)
+                    self.assertEqual((action, r.returncode, r.stdout, r.stderr), (action, 0, again, ""))
+                self.assertEqual(self.runs(), 1)
+        # Each timeout was checked, then started the program with the bound.
+        calls = self.waiter_log.read_text().splitlines()
+        bounded = "-k 2 60 %s" % self.program
+        self.assertEqual(calls, ["-k 1 5 true", bounded] * 2)
+
+    def test_a_failed_run_is_reported_and_not_repeated(self):
         for status in (1, 255):
             with self.subTest(status=status):
+                self.status_file.unlink(missing_ok=True)
                 r = self.rc("start", status=status)
                 self.assertEqual(r.returncode, status)
                 self.assertIn("cwd=%s\n" % self.profiles, r.stdout)
-                self.assertIn("failed with status %d" % status, r.stderr)
-                self.assertIn(str(self.profiles / "dvr.xml"), r.stderr)
+                self.assertEqual(
+                    r.stderr,
+                    "do_before_app: failed with status %d (is %s a readable device profile?)\n"
+                    % (status, self.profiles / "dvr.xml"),
+                )
+                said = "do_before_app: ran at boot and failed with status %d\n" % status
+                r = self.rc("status")
+                self.assertEqual((r.returncode, r.stdout), (1, said))
+                r = self.rc("restart")
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                self.assertTrue(r.stdout.startswith(said), r.stdout)
+        self.assertEqual(self.runs(), 2)
 
-    def test_start_never_waits_on_its_standard_input(self):
-        # A terminal, or a pipe nobody writes: the program reads nothing of it.
-        r = self.rc("start", stdin=subprocess.PIPE)
-        self.assertEqual(r.returncode, 0)
+    def test_a_program_that_overruns_is_ended(self):
+        pid_file = self.tmp / "pid"
+        for kind, text in (("ends when asked", HANGS), ("ignores TERM", HANGS_DEAF)):
+            program = self.write("hangs", text % dict(pid=pid_file))
+            for waiter in WAITERS:
+                with self.subTest(kind, waiter=waiter):
+                    self.status_file.unlink(missing_ok=True)
+                    r = self.rc("start", program=program, waiter=waiter, timeout=1)
+                    self.assertEqual(
+                        (r.returncode, r.stdout, r.stderr), (124, "", "do_before_app: did not end within 1 s and was ended\n")
+                    )
+                    self.assertTrue(ended(int(pid_file.read_text())))
+                    r = self.rc("status", timeout=1)
+                    self.assertEqual(
+                        (r.returncode, r.stdout), (1, "do_before_app: ran at boot, did not end within 1 s and was ended\n")
+                    )
 
     def test_what_is_missing_is_said_and_nothing_runs(self):
-        plain = self.tmp / "not_executable"
-        plain.write_text(STAND_IN)
+        plain = self.write("not_executable", STAND_IN, mode=0o644)
+        program_missing = "was not run at boot: %s was missing or not executable"
         cases = [
-            ("no program", dict(program=self.tmp / "nowhere"), 5, "is missing or not executable"),
-            ("not executable", dict(program=plain), 5, "is missing or not executable"),
-            ("a folder as program", dict(program=self.profiles), 5, "is missing or not executable"),
-            ("no profile folder", dict(profiles=self.tmp / "nowhere"), 6, "profile folder"),
+            ("no program", dict(program=self.tmp / "nowhere"), 5, "is missing or not executable", program_missing),
+            ("not executable", dict(program=plain), 5, "is missing or not executable", program_missing),
+            ("a folder as program", dict(program=self.profiles), 5, "is missing or not executable", program_missing),
+            (
+                "no profile folder",
+                dict(profiles=self.tmp / "nowhere"),
+                6,
+                "profile folder",
+                "was not run at boot: the profile folder %s was missing" % (self.tmp / "nowhere"),
+            ),
         ]
-        for name, where, status, said in cases:
+        for name, where, status, said, told in cases:
             with self.subTest(name):
+                self.status_file.unlink(missing_ok=True)
                 r = self.rc("start", **where)
                 self.assertEqual((r.returncode, r.stdout), (status, ""))
                 self.assertIn(said, r.stderr)
                 self.assertIn("the clock is not set", r.stderr)
-                self.assertFalse((self.run_dir / "do_before_app.status").exists())
+                r = self.rc("status", **where)
+                told = told % where["program"] if "%s" in told else told
+                self.assertEqual((r.returncode, r.stdout), (1, "do_before_app: %s\n" % told))
+                # Not even once the program is there.
+                r = self.rc("start")
+                self.assertEqual(r.returncode, 0)
+                self.assertTrue(r.stdout.startswith("do_before_app: %s" % told.split(":")[0]), r.stdout)
+        self.assertEqual(self.runs(), 0)
+
+    def test_without_a_run_folder_nothing_runs_and_status_says_so(self):
+        nowhere = self.tmp / "nowhere"
+        r = self.rc("start", run_dir=nowhere)
+        self.assertEqual((r.returncode, r.stdout), (6, ""))
+        self.assertIn("the run folder %s is missing" % nowhere, r.stderr)
+        self.assertIn("the clock is not set", r.stderr)
+        r = self.rc("status", run_dir=nowhere)
+        self.assertEqual(
+            (r.returncode, r.stdout),
+            (4, "do_before_app: the run folder %s is missing: whether it ran since boot is not known\n" % nowhere),
+        )
+        self.assertEqual(self.runs(), 0)
 
     def test_status_tells_whether_and_how_it_ran(self):
         r = self.rc("status")
         self.assertEqual((r.returncode, r.stdout), (3, "do_before_app: has not run since boot\n"))
-        self.rc("start", status=255)
-        r = self.rc("status")
-        self.assertEqual((r.returncode, r.stdout), (1, "do_before_app: ran at boot and failed with status 255\n"))
         self.rc("start")
         r = self.rc("status")
         self.assertEqual((r.returncode, r.stdout), (0, "do_before_app: ran at boot and succeeded\n"))
+        # While another action runs it (or after one was cut off): told, and
+        # not started a second time.
+        self.status_file.write_text("running\n")
+        said = "do_before_app: started at boot and has not ended (or its start was interrupted)\n"
+        r = self.rc("status")
+        self.assertEqual((r.returncode, r.stdout), (4, said))
+        r = self.rc("start")
+        self.assertEqual((r.returncode, r.stdout.splitlines()[0]), (0, said.strip()))
+        self.assertEqual(self.runs(), 1)
 
     def test_stop_and_unknown_actions(self):
         r = self.rc("stop")
@@ -191,8 +340,9 @@ class InitScript(unittest.TestCase):
                 r = self.rc(action)
                 self.assertEqual((r.returncode, r.stdout), (2, ""))
                 self.assertIn("Usage:", r.stderr)
-        # Neither ran the program.
-        self.assertFalse((self.run_dir / "do_before_app.status").exists())
+        # None ran the program.
+        self.assertFalse(self.status_file.exists())
+        self.assertEqual(self.runs(), 0)
 
 
 def main():
@@ -200,7 +350,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the build tree to stage from")
     parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--shell", default="sh", help="the shell that runs the init script, e.g. 'busybox sh'")
+    parser.add_argument("--profile-dir", required=True, help="the profile folder the build was configured with")
+    parser.add_argument("--run-dir", required=True, help="the run folder the build was configured with")
+    parser.add_argument("--start-timeout", required=True, help="the bound the build was configured with")
     ARGS, rest = parser.parse_known_args()
+    global SHELL
+    SHELL = shlex.split(ARGS.shell)
+    found = shutil.which(SHELL[0])
+    if not found:
+        parser.error("%s not found (Debian package %s)" % (SHELL[0], SHELL[0]))
+    SHELL[0] = found
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

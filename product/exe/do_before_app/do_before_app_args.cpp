@@ -1,7 +1,8 @@
 #include "do_before_app_args.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace
 {
@@ -26,12 +27,28 @@ const char DBA_ARGS_HELP[] =
     "Any other argument prints the usage on standard error, with exit status 2.\n"
     "See do_before_app(8).\n";
 
-int dba_args_print(const char *first, const char *second)
+// Straight to the descriptor: stdio's stdout and stderr are data symbols that
+// the executable would have to export. false when not all of it was written.
+bool dba_args_write(int fd, const char *text)
 {
-    std::fputs(first, stdout);
-    std::fputs(second, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? DBA_ARGS_ANSWERED
-                                                            : DBA_ARGS_NOT_WRITTEN;
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = write(fd, text, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int dba_args_answer(const char *first, const char *second)
+{
+    return dba_args_write(STDOUT_FILENO, first) && dba_args_write(STDOUT_FILENO, second)
+               ? DBA_ARGS_ANSWERED
+               : DBA_ARGS_NOT_WRITTEN;
 }
 
 } // namespace
@@ -41,13 +58,14 @@ bool dba_args_answered(int argc, char *const argv[], int *exit_status)
     if (argc <= 1)
         return false;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        *exit_status = dba_args_print(DBA_ARGS_USAGE, DBA_ARGS_HELP);
+        *exit_status = dba_args_answer(DBA_ARGS_USAGE, DBA_ARGS_HELP);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         // DBA_VERSION comes from the build, from the project's version.
-        *exit_status = dba_args_print("do_before_app " DBA_VERSION, "\n");
+        *exit_status = dba_args_answer("do_before_app " DBA_VERSION, "\n");
     } else {
-        std::fputs("do_before_app: takes no arguments but --help or --version\n", stderr);
-        std::fputs(DBA_ARGS_USAGE, stderr);
+        dba_args_write(STDERR_FILENO,
+                       "do_before_app: takes no arguments but --help or --version\n");
+        dba_args_write(STDERR_FILENO, DBA_ARGS_USAGE);
         *exit_status = DBA_ARGS_REFUSED;
     }
     return true;
