@@ -1,10 +1,10 @@
 // sc_dump's parts on their own: the example profile against the key table,
-// the printed names, the scan for a repeated attribute and for the dvr
-// element as written (with TinyXML as the judge of both), and the suggestion
-// of a meant key.
+// the printed names, TinyXML's reading of a tag that it failed for a
+// repeated attribute and of the dvr element as written (with TinyXML's tree as
+// the judge of both), and the suggestion of a meant key.
 #include "sc_dump/lint.h"
 #include "sc_dump/names.h"
-#include "sc_dump/raw_scan.h"
+#include "sc_dump/tinyxml_read.h"
 #include "sc_read.h"
 #include "sc_schema.h"
 
@@ -139,6 +139,16 @@ const repeat_case_t REPEAT_CASES[] = {
      nullptr, nullptr, 0, 0},
     {"same name, other elements", "<r a=\"1\"><dvr a=\"1\"/><dvr a=\"2\"/></r>", nullptr, nullptr,
      0, 0},
+    // An unquoted value runs to a blank, '/' or '>', '=' and all: this tag
+    // is only unfinished.
+    {"unquoted values with =", "<dvr support_rtc=1 note=x=support_rtc board_type=x=support_rtc",
+     nullptr, nullptr, 0, 0},
+    {"unquoted, then repeat", "<dvr a=x=a\n\ta=2/>", "a", "dvr", 1, 2},
+    {"tab before the repeat", "<dvr a=\"1\"\t\ta=\"2\"/>", "a", "dvr", 1, 1},
+    {"after a declaration in UTF-8",
+     "<?xml version=\"1.0\"?><dvr b=\"\xC3\xA9\xC3\xA9\" a=\"1\" a=\"2\"/>", "a", "dvr", 1, 1},
+    {"after a byte-order mark", "\xEF\xBB\xBF<dvr \xC3\xA9=\"1\" \xC3\xA9=\"2\"/>", "\xC3\xA9",
+     "dvr", 1, 1},
     {"prefix of another name", "<dvr support_tcp_conn=\"1\" support_tcp_connx=\"1\"/>", nullptr,
      nullptr, 0, 0},
 };
@@ -152,27 +162,43 @@ class RepeatScan : public testing::TestWithParam<repeat_case_t>
 {
 };
 
-// The scan names what TinyXML stops at: a repeat exactly where TinyXML fails
-// parsing an element, on the line of its failure; none where it parses.
+// A repeat is named exactly where TinyXML fails parsing an element, at the
+// place of its failure; none where it parses or fails otherwise.
 TEST_P(RepeatScan, AgreesWithTinyXml)
 {
     const repeat_case_t &c = GetParam();
-    sc_dump_repeat_t repeat;
-    const bool found = sc_dump_find_repeat(c.xml, std::strlen(c.xml), &repeat);
-    ASSERT_EQ(found, c.attribute != nullptr);
+    const std::string text = c.xml;
     TiXmlDocument doc;
-    doc.Parse(c.xml);
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const sc_dump_places_t places = sc_dump_places_make(&text, doc);
+    sc_dump_element_failure_t failure;
+    const bool found =
+        sc_dump_element_failure(&places, doc, &failure) && failure.why == SC_DUMP_TAG_REPEAT;
+    ASSERT_EQ(found, c.attribute != nullptr) << doc.ErrorDesc();
     if (!found) {
-        EXPECT_FALSE(doc.Error()) << doc.ErrorDesc();
         return;
     }
-    EXPECT_EQ(repeat.attribute, c.attribute);
-    EXPECT_EQ(repeat.element, c.element);
-    EXPECT_EQ(repeat.first_line, c.first_line);
-    EXPECT_EQ(repeat.line, c.line);
-    ASSERT_TRUE(doc.Error());
+    EXPECT_EQ(failure.attribute, c.attribute);
+    EXPECT_EQ(failure.element, c.element);
+    EXPECT_EQ(failure.first_row, c.first_line);
     EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
-    EXPECT_EQ(doc.ErrorRow(), repeat.line);
+    EXPECT_EQ(doc.ErrorRow(), c.line);
+}
+
+// The end of the text inside a start tag, where TinyXML's error is.
+TEST(RepeatScan, UnfinishedTag)
+{
+    for (const char *xml :
+         {"<dvr support_rtc=1 note=x=support_rtc board_type=x=support_rtc",
+          "<dvr a=\"1\"\n  b=\"2\"", "<dvr a=\"1\" ", "<r><x a=\"1\" b=\"unclosed/></r>"}) {
+        const std::string text = xml;
+        TiXmlDocument doc;
+        doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        const sc_dump_places_t places = sc_dump_places_make(&text, doc);
+        sc_dump_element_failure_t failure;
+        ASSERT_TRUE(sc_dump_element_failure(&places, doc, &failure)) << xml;
+        EXPECT_EQ(failure.why, SC_DUMP_TAG_UNFINISHED) << xml;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, RepeatScan, testing::ValuesIn(REPEAT_CASES));
@@ -196,6 +222,12 @@ const raw_case_t RAW_CASES[] = {
     {"quote of the other kind inside", "<dvr a='say \"hi\"' b=\"it's\"/>", "a=say \"hi\"|b=it's"},
     {"> inside a value", "<dvr a=\"->\" b=\"2\">text</dvr>", "a=->|b=2"},
     {"content after the tag", "<dvr a=\"1\"><dvr b=\"2\"/></dvr>", "a=1"},
+    {"unquoted values", "<dvr note=x=board_name=&lt;admin&gt; board_name=\"NVR-8\"/>",
+     "note=x=board_name=&lt;admin&gt;|board_name=NVR-8"},
+    {"blanks around =", "<dvr a = \"1\"\n\tb\n=\n'2'/>", "a=1|b=2"},
+    {"declared in another encoding",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<dvr a=\"\xE9\xE9\" b=\"&amp;\"/>",
+     "a=\xE9\xE9|b=&amp;"},
 };
 
 void PrintTo(const raw_case_t &c, std::ostream *os)
@@ -207,42 +239,47 @@ class RawDvr : public testing::TestWithParam<raw_case_t>
 {
 };
 
-// The attributes of the dvr element that TinyXML takes, in file order, and
-// where no entity is written, the very values TinyXML gives.
+// The attributes of the dvr element that TinyXML takes, in file order, as
+// written, and the very values TinyXML gives.
 TEST_P(RawDvr, IsTheElementTinyXmlTakes)
 {
     const raw_case_t &c = GetParam();
-    std::vector<sc_dump_raw_attribute_t> found;
-    ASSERT_TRUE(sc_dump_raw_dvr_attributes(c.xml, std::strlen(c.xml), &found));
-    std::string joined;
-    for (const sc_dump_raw_attribute_t &a : found) {
-        joined += (joined.empty() ? "" : "|") + a.name + "=" + a.value;
-    }
-    EXPECT_EQ(joined, c.attributes);
-
+    const std::string text = c.xml;
     TiXmlDocument doc;
-    doc.Parse(c.xml);
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
     const TiXmlElement *dvr = doc.FirstChildElement("dvr");
     ASSERT_NE(dvr, nullptr);
+    const sc_dump_places_t places = sc_dump_places_make(&text, doc);
+    sc_dump_tag_t tag;
+    ASSERT_TRUE(sc_dump_element_tag(&places, dvr, &tag));
+    std::string joined;
+    for (const sc_dump_tag_attribute_t &a : tag.attributes) {
+        joined += (joined.empty() ? "" : "|") + a.name + "=" +
+                  text.substr(a.value_at, a.value_end - a.value_at);
+    }
+    EXPECT_EQ(joined, c.attributes);
     size_t i = 0;
     for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next(), ++i) {
-        ASSERT_LT(i, found.size());
-        EXPECT_EQ(found[i].name, a->Name());
-        if (found[i].value.find('&') == std::string::npos) {
-            EXPECT_EQ(found[i].value, a->Value());
-        }
+        ASSERT_LT(i, tag.attributes.size());
+        EXPECT_EQ(tag.attributes[i].value, a->Value());
     }
-    EXPECT_EQ(i, found.size());
+    EXPECT_EQ(i, tag.attributes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, RawDvr, testing::ValuesIn(RAW_CASES));
 
-TEST(RawDvr, NoneOutsideEveryElement)
+// A nested dvr element's tag is its own.
+TEST(RawDvr, NestedElement)
 {
-    std::vector<sc_dump_raw_attribute_t> found;
-    const char xml[] = "<r><dvr a=\"1\"/></r>";
-    EXPECT_FALSE(sc_dump_raw_dvr_attributes(xml, sizeof(xml) - 1, &found));
+    const std::string text = "<r>\n <dvr a=\"1\"/></r>";
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const sc_dump_places_t places = sc_dump_places_make(&text, doc);
+    sc_dump_tag_t tag;
+    ASSERT_TRUE(sc_dump_element_tag(&places, doc.RootElement()->FirstChildElement("dvr"), &tag));
+    ASSERT_EQ(tag.attributes.size(), 1u);
+    EXPECT_EQ(tag.attributes[0].name_at, 10u);
 }
 
 // --- the key meant -------------------------------------------------------------

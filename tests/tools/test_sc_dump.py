@@ -653,6 +653,14 @@ class SilentChanges(unittest.TestCase):
                     "the device reads \"%s\"" % "".join(chr(b) if 0x20 <= b < 0x7F else "\\x%02x" % b for b in shown)),
                     run.reports[0])
 
+    def test_unquoted_values_as_tinyxml_reads_them(self):
+        # TinyXML takes an unquoted value up to a blank, '/' or '>', '=' and
+        # entities included: board_name is written once, without an entity.
+        run = run_tool("--json", "--hw-id", "0",
+                       text='<dvr note=x=board_name=&lt;admin&gt; board_name="NVR-8" %s/>' % KNOWN_BOARD)
+        self.assertEqual(run.json()["board_name"], "NVR-8")
+        self.assertEqual(run.checks, ["unknown-attribute"], run.stderr)
+
     # (what, text of the file, the report)
     DOCUMENTS = [
         ("text after the root element", '<dvr %s/>\n  trailing words' % KNOWN_BOARD,
@@ -789,21 +797,22 @@ class LoadFailures(unittest.TestCase):
         self.check(run_tool(text=""), r"dvr\.xml: cannot load: .*empty", "xml-error")
 
     def test_not_well_formed(self):
-        self.check(run_tool(text='<dvr a="1"\n  b="2"'), r"dvr\.xml:2:3: cannot load: Error parsing Element\.",
-                   "xml-error")
-        self.check(run_tool(text='<dvr a="1">\n</dvx>'), r"dvr\.xml:2:1: cannot load: Error reading end tag\.",
+        self.check(run_tool(text='<dvr a="1"\n  b="2"'), r"dvr\.xml:2:3: cannot load: TinyXML: Error parsing Element\.: the text ends inside "
+                   r"the start tag of <dvr>$", "xml-error")
+        self.check(run_tool(text='<dvr a="1">\n</dvx>'), r"dvr\.xml:2:1: cannot load: TinyXML: Error reading end tag\.$",
                    "xml-error")
 
     def test_misleading_reasons_replaced(self):
         utf16 = '<?xml version="1.0"?><dvr board_type="BOARD_K01"/>'
         cases = [
-            ("UTF-16 LE", b"\xff\xfe" + utf16.encode("utf-16-le"), r"cannot load: UTF-16 is not read: save the profile as UTF-8$", "utf-16"),
+            ("UTF-16 LE", b"\xff\xfe" + utf16.encode("utf-16-le"), r"cannot load: TinyXML: Error document empty\.: UTF-16 is not read: save the profile as UTF-8$", "utf-16"),
             ("UTF-16 BE", b"\xfe\xff" + utf16.encode("utf-16-be"), r"UTF-16 is not read", "utf-16"),
             ("UTF-16 LE without its mark", utf16.encode("utf-16-le"), r"UTF-16 is not read", "utf-16"),
             ("UTF-16 BE without its mark", utf16.encode("utf-16-be"), r"UTF-16 is not read", "utf-16"),
-            ("binary", bytes(range(1, 40)) + b"\xff", r"cannot load: not an XML document", "not-xml"),
-            ("words", b"just words", r"cannot load: not an XML document", "not-xml"),
-            ("NUL first", b"\0<dvr/>", r"cannot load: not an XML document", "not-xml"),
+            ("binary", bytes(range(1, 40)) + b"\xff", r"cannot load: TinyXML: Error document empty\.: not an XML document",
+             "not-xml"),
+            ("words", b"just words", r"cannot load: TinyXML: Error document empty\.: not an XML document", "not-xml"),
+            ("NUL first", b"\0<dvr/>", r"cannot load: TinyXML: Error document empty\.: not an XML document", "not-xml"),
             ("DOCTYPE with an internal subset",
              b'<?xml version="1.0"?>\n<!DOCTYPE dvr [<!ELEMENT dvr ANY>]>\n<dvr board_type="BOARD_K01"/>',
              r"dvr\.xml:2: cannot load: a DOCTYPE with an internal subset is not read", "doctype-subset"),
@@ -851,12 +860,17 @@ class LoadFailures(unittest.TestCase):
     def test_repeated_attribute(self):
         text = '<?xml version="1.0"?>\n<dvr support_rtc="1"\n  eth="a" support_rtc="0"/>\n'
         self.check(run_tool(text=text),
-                   r'dvr\.xml:3: cannot load: attribute "support_rtc" is repeated in <dvr> \(first on line 2\)',
-                   "repeated-attribute")
+                   r'dvr\.xml:3:11: cannot load: TinyXML: Error parsing Element\.: attribute "support_rtc" is repeated '
+                   r'in <dvr> \(first on line 2\)', "repeated-attribute")
+        # TinyXML reads an unquoted value up to a blank, '/' or '>': nothing
+        # is repeated here, the tag is only unfinished.
+        run = run_tool(text="<dvr support_rtc=1 note=x=support_rtc board_type=x=support_rtc")
+        self.check(run, r"dvr\.xml:1:39: cannot load: TinyXML: Error parsing Element\.: the text ends inside the "
+                        r"start tag of <dvr>$", "xml-error")
         # The document ends at a NUL: a repeat after it is not what TinyXML
         # refused, so TinyXML's own words and place are given.
         run = run_tool(raw=b'<dvr a="1\0" b="1" b="2"/>')
-        self.check(run, r"dvr\.xml:1:\d+: cannot load: Error parsing Element\.", "xml-error")
+        self.check(run, r"dvr\.xml:1:\d+: cannot load: TinyXML: Error parsing Element\.", "xml-error")
         self.assertNotIn("repeated", run.stderr)
 
     def test_bad_command_lines(self):

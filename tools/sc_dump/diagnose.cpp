@@ -2,8 +2,8 @@
 #include "sc_dump/diagnose.h"
 
 #include "sc_dump/escape.h"
-#include "sc_dump/raw_scan.h"
 #include "sc_dump/source.h"
+#include "sc_dump/tinyxml_read.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -48,24 +48,38 @@ const TiXmlElement *sc_dump_find_nested(const TiXmlNode *node)
     return nullptr;
 }
 
-// TinyXML's words, or the repeated attribute that its "Error parsing
-// Element." stands for, found in the text it parsed (nothing after a NUL,
-// line ends as it counts them).
+// TinyXML's words, as the start of every report of a document it refused.
+std::string sc_dump_tinyxml_said(const TiXmlDocument &doc)
+{
+    return std::string("cannot load: TinyXML: ") + doc.ErrorDesc();
+}
+
+// TinyXML's words and place, then what its "Error parsing Element." or
+// "Error reading Attributes." stands for where the tag it failed shows it: a
+// repeated attribute, or the end of the text inside a start tag.
 sc_dump_report_t sc_dump_tinyxml_error(const TiXmlDocument &doc, const sc_dump_source_t *source)
 {
-    sc_dump_repeat_t repeat;
-    if (source != nullptr && doc.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT &&
-        sc_dump_find_repeat(source->text.data(), source->text.size(), &repeat)) {
-        return {repeat.line, 0, SC_DUMP_CHECK_LOAD_REPEATED_ATTRIBUTE,
-                "cannot load: attribute " + sc_dump_quoted(repeat.attribute) + " is repeated in <" +
-                    sc_dump_plain_text(repeat.element.data(), repeat.element.size()) +
-                    "> (first on line " + std::to_string(repeat.first_line) +
-                    "), which TinyXML rejects: " + doc.ErrorDesc()};
-    }
     // TinyXML gives no place where it found nothing at all.
     const int row = doc.ErrorRow() > 0 ? doc.ErrorRow() : 0;
-    return {row, row > 0 ? doc.ErrorCol() : 0, SC_DUMP_CHECK_LOAD_XML_ERROR,
-            std::string("cannot load: ") + doc.ErrorDesc()};
+    const int column = row > 0 ? doc.ErrorCol() : 0;
+    const std::string said = sc_dump_tinyxml_said(doc);
+    sc_dump_element_failure_t failure;
+    if (source == nullptr) {
+        return {row, column, SC_DUMP_CHECK_LOAD_XML_ERROR, said};
+    }
+    const sc_dump_places_t places = sc_dump_places_make(&source->text, doc);
+    if (!sc_dump_element_failure(&places, doc, &failure)) {
+        return {row, column, SC_DUMP_CHECK_LOAD_XML_ERROR, said};
+    }
+    if (failure.why == SC_DUMP_TAG_REPEAT) {
+        return {row, column, SC_DUMP_CHECK_LOAD_REPEATED_ATTRIBUTE,
+                said + ": attribute " + sc_dump_quoted(failure.attribute) + " is repeated in <" +
+                    sc_dump_plain_text(failure.element.data(), failure.element.size()) +
+                    "> (first on line " + std::to_string(failure.first_row) + ")"};
+    }
+    return {row, column, SC_DUMP_CHECK_LOAD_XML_ERROR,
+            said + ": the text ends inside the start tag of <" +
+                sc_dump_plain_text(failure.element.data(), failure.element.size()) + ">"};
 }
 
 // What kind of file one that is not regular is, in words.
@@ -86,7 +100,7 @@ const char *sc_dump_file_kind(uint32_t type)
     return "a special file";
 }
 
-const char SC_DUMP_UTF16[] = "cannot load: UTF-16 is not read: save the profile as UTF-8";
+const char SC_DUMP_UTF16[] = "UTF-16 is not read: save the profile as UTF-8";
 
 } // namespace
 
@@ -113,11 +127,11 @@ sc_dump_report_t sc_dump_diagnose_load(sc_profile_status_t status, const TiXmlDo
         return sc_dump_tinyxml_error(doc, nullptr);
     }
     if (sc_dump_is_utf16(source->raw)) {
-        return {0, 0, SC_DUMP_CHECK_LOAD_UTF16, SC_DUMP_UTF16};
+        return {0, 0, SC_DUMP_CHECK_LOAD_UTF16, sc_dump_tinyxml_said(doc) + ": " + SC_DUMP_UTF16};
     }
     if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && !sc_dump_is_blank(source->raw)) {
         return {0, 0, SC_DUMP_CHECK_LOAD_NOT_XML,
-                std::string("cannot load: not an XML document (TinyXML: ") + doc.ErrorDesc() + ")"};
+                sc_dump_tinyxml_said(doc) + ": not an XML document"};
     }
     return sc_dump_tinyxml_error(doc, source);
 }
@@ -126,7 +140,7 @@ sc_dump_report_t sc_dump_diagnose_no_dvr(const TiXmlDocument &doc, const sc_dump
 {
     // Without a byte-order mark, UTF-16 parses as a '<' and nothing else.
     if (sc_dump_is_utf16(source.raw)) {
-        return {0, 0, SC_DUMP_CHECK_LOAD_UTF16, SC_DUMP_UTF16};
+        return {0, 0, SC_DUMP_CHECK_LOAD_UTF16, std::string("cannot load: ") + SC_DUMP_UTF16};
     }
     const TiXmlElement *nested = sc_dump_find_nested(&doc);
     if (nested != nullptr) {

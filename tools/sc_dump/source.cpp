@@ -2,10 +2,12 @@
 #include "sc_dump/source.h"
 
 #include "sc_dump/escape.h"
-#include "sc_dump/raw_scan.h"
+#include "sc_dump/tinyxml_read.h"
+#include "sc_dump/xml_value.h"
 #include "sc_profile_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -49,34 +51,49 @@ void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *ro
     *column = static_cast<int>(end - line_start) + 1;
 }
 
+std::vector<sc_dump_entity_t> sc_dump_source_entities(const sc_dump_source_t *source,
+                                                      const TiXmlElement *dvr)
+{
+    std::vector<sc_dump_entity_t> found;
+    const sc_dump_places_t places = sc_dump_places_make(&source->text, *dvr->GetDocument());
+    sc_dump_tag_t tag;
+    if (!sc_dump_element_tag(&places, dvr, &tag)) {
+        return found;
+    }
+    // The tag's attributes are the tree's, one for one. An unquoted value
+    // TinyXML takes as written, entities and all.
+    const TiXmlAttribute *a = dvr->FirstAttribute();
+    for (const sc_dump_tag_attribute_t &t : tag.attributes) {
+        const std::string written = source->text.substr(t.value_at, t.value_end - t.value_at);
+        std::string xml;
+        if (t.quoted && written.find('&') != std::string::npos) {
+            const bool defined = sc_dump_xml_unescape(written, &xml);
+            if (!defined || xml != a->Value()) {
+                found.push_back({a, t.value_at, t.value_end, defined, defined ? xml : ""});
+            }
+        }
+        a = a->Next();
+    }
+    return found;
+}
+
 std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *source,
                                                    const TiXmlElement *dvr)
 {
     std::vector<sc_dump_report_t> reports;
     int row, column;
 
-    // Entities, attribute by attribute, against the file's own writing.
-    std::vector<sc_dump_raw_attribute_t> raw;
-    sc_dump_raw_dvr_attributes(source->text.data(), source->text.size(), &raw);
-    for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next()) {
-        const auto written =
-            std::find_if(raw.begin(), raw.end(),
-                         [a](const sc_dump_raw_attribute_t &r) { return r.name == a->Name(); });
-        if (written == raw.end() || written->value.find('&') == std::string::npos) {
-            continue;
-        }
-        std::string xml;
-        const bool valid = sc_dump_xml_unescape(written->value, &xml);
-        if (valid && xml == a->Value()) {
-            continue;
-        }
-        reports.push_back({a->Row(), a->Column(),
-                           valid ? SC_DUMP_CHECK_ENTITY_MISREAD : SC_DUMP_CHECK_ENTITY_UNDEFINED,
-                           sc_dump_quoted(a->Name()) + " value " + sc_dump_quoted(written->value) +
-                               (valid ? " holds an entity that TinyXML reads otherwise than XML (" +
-                                            sc_dump_quoted(xml) + ")"
-                                      : " holds an entity that XML does not define") +
-                               ": the device reads " + sc_dump_quoted(a->Value())});
+    for (const sc_dump_entity_t &e : sc_dump_source_entities(source, dvr)) {
+        const TiXmlAttribute *a = e.attribute;
+        const std::string written = source->text.substr(e.at, e.end - e.at);
+        reports.push_back(
+            {a->Row(), a->Column(),
+             e.defined ? SC_DUMP_CHECK_ENTITY_MISREAD : SC_DUMP_CHECK_ENTITY_UNDEFINED,
+             sc_dump_quoted(a->Name()) + " value " + sc_dump_quoted(written) +
+                 (e.defined ? " holds an entity that TinyXML reads otherwise than XML (" +
+                                  sc_dump_quoted(e.xml) + ")"
+                            : " holds an entity that XML does not define") +
+                 ": the device reads " + sc_dump_quoted(a->Value())});
     }
 
     for (const TiXmlElement *e = dvr->NextSiblingElement("dvr"); e != nullptr;

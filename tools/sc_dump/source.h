@@ -24,6 +24,20 @@ void sc_dump_source_make(std::string raw, std::string text, sc_dump_source_t *so
 // Line and column (1-based, in bytes) of an offset in source->text.
 void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *row, int *column);
 
+// A quoted value of the dvr element, as written, whose entities TinyXML
+// reads otherwise than XML does, or that holds one XML does not define.
+struct sc_dump_entity_t {
+    const TiXmlAttribute *attribute; // TinyXML's reading of it
+    size_t at, end;                  // the value as written, in source->text
+    bool defined;                    // every entity in it is one of XML's
+    std::string xml;                 // what XML reads, when defined
+};
+
+// Found in the dvr element's tag as TinyXML's parser reads it, and only where
+// that reading gives the very attributes of the tree: none otherwise.
+std::vector<sc_dump_entity_t> sc_dump_source_entities(const sc_dump_source_t *source,
+                                                      const TiXmlElement *dvr);
+
 // One report per thing left out, in file order; dvr is the first top-level
 // dvr element of the parsed source.
 std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *source,

@@ -231,7 +231,13 @@ sc_dump_tag_t sc_dump_read_tag(const sc_dump_places_t *places, size_t offset)
         attribute.SetDocument(&scratch);
         const char *start = p;
         p = attribute.Parse(start, nullptr, encoding);
-        if (p == nullptr || scratch.Error()) {
+        if (scratch.Error()) {
+            return tag;
+        }
+        // Without an error, no place to go on from is the end of the text.
+        if (p == nullptr || *p == '\0') {
+            tag.end = SC_DUMP_TAG_UNFINISHED;
+            tag.stop = static_cast<size_t>(start - base);
             return tag;
         }
         // The value as written: after the name, the '=' and the blanks
@@ -249,11 +255,6 @@ sc_dump_tag_t sc_dump_read_tag(const sc_dump_places_t *places, size_t offset)
             static_cast<size_t>(p - quoted - base),
             quoted,
         };
-        if (*p == '\0') {
-            tag.end = SC_DUMP_TAG_UNFINISHED;
-            tag.stop = read.name_at;
-            return tag;
-        }
         bool repeat = false;
         for (const sc_dump_tag_attribute_t &earlier : tag.attributes) {
             repeat = repeat || earlier.name == read.name;
@@ -308,10 +309,12 @@ bool sc_dump_element_failure(const sc_dump_places_t *places, const TiXmlDocument
     failure->why = tag.end;
     failure->element = tag.element;
     failure->attribute.clear();
+    failure->at = tag.stop;
     failure->first_row = 0;
     if (tag.end == SC_DUMP_TAG_REPEAT) {
         const std::string &name = tag.attributes.back().name;
         failure->attribute = name;
+        failure->at = tag.attributes.back().name_at;
         for (const TiXmlAttribute *a = failed->FirstAttribute(); a != nullptr; a = a->Next()) {
             if (name == a->Name()) {
                 failure->first_row = a->Row();

@@ -70,6 +70,7 @@ struct sc_dump_element_failure_t {
     sc_dump_tag_end_t why; // SC_DUMP_TAG_REPEAT or SC_DUMP_TAG_UNFINISHED
     std::string element;
     std::string attribute; // the repeated name
+    size_t at;             // offset of its second occurrence
     int first_row;         // of its first occurrence
 };
 
