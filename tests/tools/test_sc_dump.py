@@ -770,9 +770,10 @@ class ControlBytes(unittest.TestCase):
                 self.assertTrue(unknown.reports[0].endswith(':2:3: unknown attribute "z%sz" is ignored' % plain(c)),
                                 unknown.reports)
                 unknown.json()
-                self.assertEqual(repeated.fatal, ['%s:1: cannot load: attribute "a%sb" is repeated in <dvr> '
-                                                  '(first on line 1), which TinyXML rejects: Error parsing Element.'
-                                                  % (repeated.fatal[0].partition(":")[0], plain(c))])
+                # Without a declaration TinyXML counts columns in bytes.
+                self.assertEqual(repeated.fatal, ['%s:1:%d: cannot load: TinyXML: Error parsing Element.: attribute '
+                                                  '"a%sb" is repeated in <dvr> (first on line 1)'
+                                                  % (repeated.fatal[0].partition(":")[0], 13 + len(c), plain(c))])
                 self.assertTrue(nested.fatal[0].endswith(
                     ":2: cannot load: no top-level <dvr> element; the one inside <r%sx> does not count" % plain(c)),
                     nested.fatal)
