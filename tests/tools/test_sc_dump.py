@@ -23,6 +23,7 @@ TOOL = []  # the command that runs sc_dump, emulator first; set from the command
 EXAMPLE = ""
 EXAMPLES = ""  # the folder of example profiles
 README = ""
+VERSION = ""  # the project's
 SIMBOARD = ""  # the simulated board's library, for runs on the host only
 MIN_TIME_TEXT = "2019-07-03 00:00:00 UTC"
 
@@ -560,6 +561,51 @@ class Boot(unittest.TestCase):
         self.assertIsNone(run.json()["boot"]["hw_id"])
         self.assertIn("hardware variant: unknown", run_tool(text=profile([])).record_and_boot()[1])
 
+    # The board table's names: BOARD_K01 to BOARD_K85.
+    BOARD_NAMES = ["BOARD_K%02d" % i for i in range(1, 86)]
+
+    @staticmethod
+    def distance(a, b):
+        row = list(range(len(b) + 1))
+        for i, ca in enumerate(a, 1):
+            prev, row[0] = row[0], i
+            for j, cb in enumerate(b, 1):
+                prev, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, prev + (ca != cb))
+        return row[-1]
+
+    def test_unknown_board_names_the_near_one(self):
+        # (board_type, the words of how the near name differs, the board
+        # code with it and image sensor 10, where one alone is near)
+        cases = [
+            ("BOARD_K53 ", "differs only in blank space", 48),
+            ("board_k53", "differs only in letter case", 48),
+            (" Board_K40\t", "differs only in letter case and blank space", 27),
+            ("BOARD-K53", "is one character away (letter case and blank space aside)", 48),
+            ("board_k0", None, None),  # nine names one character away: none is a guess
+            ("BOARD_K533", "is one character away (letter case and blank space aside)", None),
+            ("BORD_K40", "is one character away (letter case and blank space aside)", 27),
+            ("NVR-8", None, None),
+        ]
+        for text, how, code in cases:
+            with self.subTest(text=text):
+                bare = re.sub(r"[ \t\n\v\f\r]", "", text).upper()
+                near = [n for n in self.BOARD_NAMES if n == bare] or \
+                       [n for n in self.BOARD_NAMES if self.distance(n, bare) == 1]
+                run = dump([("board_type", text), ("ipc_sensor", "10"), ("support_rtc", "1")])
+                self.assertEqual(run.checks, ["board-unknown"])
+                report = run.reports[0]
+                head = 'board_type "%s" is not in the board table' % plain(text.encode())
+                self.assertIn(head + ";", report)
+                if how is None:
+                    self.assertTrue(len(near) == 0 or len(near) > 3, near)
+                    self.assertIn(head + "; the device counts it", report)
+                    continue
+                names = ['"%s"' % n for n in near]
+                listed = names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+                which = (", which %s (with it, board code %d)" % (how, code) if code is not None
+                         else ", each of which %s" % how)
+                self.assertIn(head + "; the table has " + listed + which + "; ", report)
+
 
 class Examples(unittest.TestCase):
     """Every example loads without a report, with the boot it is written for."""
@@ -882,6 +928,10 @@ class LoadFailures(unittest.TestCase):
                 self.assertEqual((run.status, run.stdout), (2, b""))
                 self.assertIn("usage: sc_dump", run.stderr)
 
+    def test_version(self):
+        run = run_tool("--version", "--json")
+        self.assertEqual((run.status, run.stdout, run.stderr), (0, b"sc_dump %s\n" % VERSION.encode(), ""))
+
     def test_help(self):
         run = run_tool("--help")
         self.assertEqual(run.status, 0)
@@ -1177,16 +1227,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--example", required=True)
     parser.add_argument("--readme", required=True, help="the README whose sc_dump section lists the checks")
+    parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--emulator", default="", help="command that runs a target program")
     parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")
     parser.add_argument("tool")
     args, rest = parser.parse_known_args()
-    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, README
+    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, README, VERSION
     # The tool runs in a folder of its own.
     TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLE = os.path.abspath(args.example)
     EXAMPLES = os.path.dirname(EXAMPLE)
     README = os.path.abspath(args.readme)
+    VERSION = args.version
     SIMBOARD = os.path.abspath(args.simboard) if args.simboard else ""
     if not SIMBOARD:
         ProbeOnTheSimulatedBoard.__unittest_skip__ = True

@@ -3,6 +3,7 @@
 #include "sc_dump/boot.h"
 
 #include "misc_rtc.h"
+#include "sc_dump/board_near.h"
 #include "sc_dump/escape.h"
 
 #include <cinttypes>
@@ -12,6 +13,10 @@
 
 namespace
 {
+
+// More names of the table near a board_type than this are no guess of the
+// one meant, and none is named.
+const size_t SC_DUMP_NEAR_NAMED = 3;
 
 std::string sc_dump_min_time()
 {
@@ -33,6 +38,32 @@ const char *sc_dump_clock_name(sc_dump_clock_t clock)
         return "minimum_board_without_rtc";
     }
     return "";
+}
+
+// The names of the table near a board_type that it does not hold, in words
+// to follow the board code's; empty when none is.
+std::string sc_dump_board_near_words(const sc_dump_boot_t *b)
+{
+    if (b->board.why != MISC_BOARD_NOT_LISTED || b->board_type[0] == '\0') {
+        return "";
+    }
+    const sc_dump_board_near_t near = sc_dump_board_near(b->board_type);
+    if (near.names.empty() || near.names.size() > SC_DUMP_NEAR_NAMED) {
+        return "";
+    }
+    if (near.names.size() == 1) {
+        const misc_board_id_t meant = misc_board_identify(near.names[0].c_str(), b->sensor);
+        return "; the table has " + sc_dump_quoted(near.names[0]) + ", which " + near.how +
+               " (with it, board code " + std::to_string(meant.code) + ")";
+    }
+    std::string words;
+    for (size_t i = 0; i < near.names.size(); ++i) {
+        words += (i == 0                      ? ""
+                  : i + 1 < near.names.size() ? ", "
+                                              : " and ") +
+                 sc_dump_quoted(near.names[i]);
+    }
+    return "; the table has " + words + ", each of which " + near.how;
 }
 
 // The board code in words, with why it is that code.
@@ -59,7 +90,7 @@ std::string sc_dump_board_words(const sc_dump_boot_t *b)
         return code + " (BOARD_CODE_UNKNOWN): the profile names no board_type";
     }
     return code + " (BOARD_CODE_UNKNOWN): board_type " + sc_dump_quoted(b->board_type) +
-           " is not in the board table";
+           " is not in the board table" + sc_dump_board_near_words(b);
 }
 
 std::string sc_dump_clock_words(const sc_dump_boot_t *b)

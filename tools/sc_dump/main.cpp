@@ -39,7 +39,7 @@ const int SC_DUMP_NOT_LOADED = 2; // or a bad command line
 
 const char SC_DUMP_USAGE[] = "usage: sc_dump [--json] [--show-secrets] [--hw-id N | --probe]\n"
                              "               [--no-check NAME]... [FILE]\n"
-                             "       sc_dump --xsd\n";
+                             "       sc_dump --xsd | --help | --version\n";
 
 const char SC_DUMP_HELP_HEAD[] =
     "\n"
@@ -64,6 +64,7 @@ const char SC_DUMP_HELP_TAIL[] =
     "                  loader's key list, for editors and CI\n"
     "                  (xmllint --noout --schema dvr.xsd dvr.xml)\n"
     "  --help          print this text\n"
+    "  --version       print the version\n"
     "\n"
     "Output: every field of the record in reading order. Arrays print element by\n"
     "element (ptz_chn_type[3]=7, sb_main_count[1]=4, p2pagents[0].name=a), and\n"
@@ -180,6 +181,12 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
         } else if (!options_end && std::strcmp(arg, "--help") == 0) {
             sc_dump_print_help(stdout);
             *exit_status = SC_DUMP_CLEAN;
+            return false;
+        } else if (!options_end && std::strcmp(arg, "--version") == 0) {
+            // DBA_VERSION comes from the build, from the project's version.
+            std::fputs("sc_dump " DBA_VERSION "\n", stdout);
+            *exit_status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? SC_DUMP_CLEAN
+                                                                            : SC_DUMP_NOT_LOADED;
             return false;
         } else if (!options_end && std::strcmp(arg, "--xsd") == 0) {
             sc_dump_print_xsd(stdout);
