@@ -170,14 +170,22 @@ void check_variant(const sc_config_t *read, const sc_config_t *adjusted, int hw_
     FUZZ_CHECK(std::memcmp(&want, adjusted, sizeof want) == 0);
 }
 
-// The elements and attributes of the tree TinyXML left, by an iterative
-// walk: TinyXML links each element into the tree as its parse returns, failed
-// or not, so a failed parse leaves what it made too.
-sc_profile_counts_t tree_counts(const TiXmlDocument &doc)
+// The elements, attributes and nodes of the tree TinyXML left, by an
+// iterative walk: TinyXML links each element into the tree as its parse
+// returns, failed or not, so a failed parse leaves what it made too. Texts
+// that begin at no '<' of their own (all but CDATA sections) go to *texts
+// instead of the nodes.
+sc_profile_counts_t tree_counts(const TiXmlDocument &doc, size_t *texts)
 {
-    sc_profile_counts_t counts = {0, 0};
+    sc_profile_counts_t counts = {0, 0, 0};
     const TiXmlNode *node = doc.FirstChild();
     while (node != nullptr) {
+        const TiXmlText *text = node->ToText();
+        if (text != nullptr && !text->CDATA()) {
+            ++*texts;
+        } else {
+            ++counts.nodes;
+        }
         const TiXmlElement *element = node->ToElement();
         if (element != nullptr) {
             ++counts.elements;
@@ -204,17 +212,21 @@ sc_profile_counts_t tree_counts(const TiXmlDocument &doc)
 
 // The sentences that prove the bounds, held against TinyXML itself: every
 // element it made has a '<' before a name's first byte of its own, every
-// attribute an '=' of its own, so the text's counts are never below the
-// tree's, whether the parse succeeded or not.
+// attribute an '=' of its own, every node but a text a '<' of its own, and
+// every text ends at a '<' or at the end, so the text's counts are never
+// below the tree's, whether the parse succeeded or not.
 void check_bound_proofs(const char *path, const TiXmlDocument &doc)
 {
     sc_profile_text_t text;
     FUZZ_CHECK(sc_profile_text_read(path, &text, nullptr));
     const sc_profile_counts_t counted = sc_profile_count(text.bytes, text.len);
     sc_profile_text_release(&text);
-    const sc_profile_counts_t made = tree_counts(doc);
+    size_t texts = 0;
+    const sc_profile_counts_t made = tree_counts(doc, &texts);
     FUZZ_CHECK(made.elements <= counted.elements);
     FUZZ_CHECK(made.attributes <= counted.attributes);
+    FUZZ_CHECK(made.nodes <= counted.nodes);
+    FUZZ_CHECK(texts <= counted.nodes + 1);
 }
 
 // A refusal names a bound that the input does exceed.

@@ -6,6 +6,7 @@
 #include "sc_profile_file.h"
 #include "sc_read.h"
 
+#include <cstring>
 #include <new>
 
 sc_config_t sc_config;
@@ -18,9 +19,10 @@ int sc_load_config()
     if (g_sc_config_loaded == 1) {
         return 0;
     }
-    // TinyXML reports a failed allocation by throwing std::bad_alloc: the
-    // load then fails, with the document released on the way out. Nothing
-    // after the parse allocates, so no field has been written by then.
+    // TinyXML and the floating conversion report a failed allocation by
+    // throwing std::bad_alloc: the load then fails, with the document
+    // released on the way out. Only a successful load writes the record, so
+    // it was all zero before this one began, and zero it is again.
     try {
         TiXmlDocument doc("dvr.xml");
         if (sc_profile_load(&doc, "dvr.xml", nullptr) != SC_PROFILE_PARSED) {
@@ -30,8 +32,15 @@ int sc_load_config()
         if (dvr == nullptr) {
             return -1;
         }
+        try {
+            sc_read_profile(dvr, &sc_config);
+        } catch (const std::bad_alloc &) {
+            std::memset(&sc_config, 0, sizeof sc_config);
+            throw;
+        }
+        // Set once nothing can fail any more: the probe and the adjustment
+        // allocate nothing that could.
         g_sc_config_loaded = 1;
-        sc_read_profile(dvr, &sc_config);
         if (g_hw_id < 0) {
             g_hw_id = misc_probe_hw_id();
         }

@@ -7,6 +7,7 @@ const sc_profile_bound_info_t sc_profile_bound_info[] = {
     {"bytes", SC_PROFILE_BYTES_MAX},
     {"elements ('<' before a name)", SC_PROFILE_ELEMENTS_MAX},
     {"attributes ('=' bytes)", SC_PROFILE_ATTRIBUTES_MAX},
+    {"nodes ('<' bytes)", SC_PROFILE_NODES_MAX},
 };
 
 int sc_profile_name_start(unsigned char byte)
@@ -21,11 +22,12 @@ sc_profile_counts_t sc_profile_count(const char *text, size_t len)
     // byte (std::count is one): a profile has some 600 '=' and few '<' in
     // 17 KB, and the load is on the boot path.
     const char *const end = text + len;
-    sc_profile_counts_t counts = {0, 0};
+    sc_profile_counts_t counts = {0, 0, 0};
     for (const char *p = text; (p = static_cast<const char *>(std::memchr(p, '=', end - p))); ++p) {
         ++counts.attributes;
     }
     for (const char *p = text; (p = static_cast<const char *>(std::memchr(p, '<', end - p))); ++p) {
+        ++counts.nodes;
         counts.elements += sc_profile_name_start(static_cast<unsigned char>(p[1]));
     }
     return counts;
@@ -38,6 +40,11 @@ bool sc_profile_counts_within(const char *text, size_t len, sc_profile_bound_t *
     if (counts.elements > SC_PROFILE_ELEMENTS_MAX) {
         *bound = SC_PROFILE_BOUND_ELEMENTS;
         *found = counts.elements;
+        return false;
+    }
+    if (counts.nodes > SC_PROFILE_NODES_MAX) {
+        *bound = SC_PROFILE_BOUND_NODES;
+        *found = counts.nodes;
         return false;
     }
     if (counts.attributes > SC_PROFILE_ATTRIBUTES_MAX) {

@@ -12,20 +12,17 @@
 namespace
 {
 
-// Each call on the profile either gets on or fails; an interruption does
-// neither, and this many in a row fail the call.
-const int SC_PROFILE_INTERRUPTIONS_MAX = 64;
-
 // A regular file whose size says 0 (as those of /proc do) is read in pieces
 // that grow from this one.
 const size_t SC_PROFILE_FIRST_PIECE = 4096;
 
-// call() (a system call: -1 and errno on failure), again while interrupted.
+// call() (a system call: -1 and errno on failure), again while interrupted,
+// up to SC_PROFILE_INTERRUPTIONS_MAX times in a row.
 template <typename Call> auto sc_uninterrupted(Call call) -> decltype(call())
 {
-    for (int tries = 1;; ++tries) {
+    for (int interruptions = 0;; ++interruptions) {
         const auto result = call();
-        if (result >= 0 || errno != EINTR || tries == SC_PROFILE_INTERRUPTIONS_MAX) {
+        if (result >= 0 || errno != EINTR || interruptions == SC_PROFILE_INTERRUPTIONS_MAX) {
             return result;
         }
     }

@@ -22,6 +22,11 @@
 #include <string>
 #include <tinyxml.h>
 
+// Each call on the profile either gets on or fails; an interruption does
+// neither, and is continued this many times in a row: one more fails the
+// call, and the load with it.
+#define SC_PROFILE_INTERRUPTIONS_MAX 64
+
 // The longest UTF-8 step is 4 bytes: from the text's last byte it lands 3
 // bytes past it. Twice that leaves a margin.
 #define SC_PROFILE_TEXT_PAD 8

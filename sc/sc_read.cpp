@@ -2,12 +2,13 @@
 #include "sc_read.h"
 
 #include "sc_key_table.h"
+#include "sc_number.h"
 #include "sc_p2pagents.h"
 #include "sc_schema.h"
 
 #include <cstring>
 
-static_assert(sizeof(int) == sizeof(int32_t), "TinyXML reads integers as int");
+static_assert(sizeof(int) == sizeof(int32_t), "the %d conversion reads integers as int");
 
 namespace
 {
@@ -30,13 +31,13 @@ template <typename T> T *sc_field(sc_config_t *config, uint32_t offset)
     return reinterpret_cast<T *>(reinterpret_cast<char *>(config) + offset);
 }
 
-// The %d conversion of TinyXML itself, so that "12abc", " -3" and "4.7" read
-// the way every other reader of these profiles reads them. A value that does
-// not start with a number leaves the field alone.
+// TinyXML's %d conversion, so that "12abc", " -3" and "4.7" read the way
+// every other reader of these profiles reads them. A value that does not
+// start with a number leaves the field alone.
 void sc_read_int(const TiXmlAttribute *attr, int32_t *field)
 {
     int value;
-    if (attr != nullptr && attr->QueryIntValue(&value) == TIXML_SUCCESS) {
+    if (attr != nullptr && sc_number_int(attr->Value(), &value)) {
         *field = value;
     }
 }
@@ -80,7 +81,7 @@ size_t sc_read_double_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, si
 {
     const TiXmlAttribute *attr = sc_attr_slots_find(attrs, keys, 0);
     double value;
-    if (attr != nullptr && attr->QueryDoubleValue(&value) == TIXML_SUCCESS) {
+    if (attr != nullptr && sc_number_double(attr->Value(), &value)) {
         *sc_field<double>(config, keys->offset) = value;
     }
     return 1;

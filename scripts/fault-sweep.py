@@ -4,8 +4,12 @@ profile load, failing that point, and checks every run.
 
 The failure points come from one run that only counts (tests/faults/): each
 system call on the profile (stat, open, fstat, every read) with EIO and
-EINTR, and each read cut short; then each allocation from the load's start
-to its end (not with --syscalls-only, for a sanitized build).
+EINTR, and each read cut short; the first call of each kind interrupted as
+many times in a row as the loader continues (it must load) and once more (it
+must fail); then each allocation from the load's start to its end (not with
+--syscalls-only, for a sanitized build). The profile is a file, or one built
+by tests/faults/worst_profiles.py to reach the allocations that only long
+values and the bounds' edges make.
 
 Every run must end by itself, with status 0 or 255 and nothing on standard
 error. Status 255 is a failed load: the log is the entry point's one message
@@ -20,13 +24,16 @@ up and drops the right to set the real clock (scripts/without-clock-right).
 import argparse
 import concurrent.futures
 import os
+import re
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "faults"))
 from simboard import Board, Runner  # noqa: E402
+import worst_profiles  # noqa: E402
 
 # The RTC is later than the minimum time, so a good load copies it into the
 # system clock; the two GPIO lines are inputs already, variant 0.
@@ -38,12 +45,24 @@ CLOCK_EVENTS = ("settimeofday", "clock_settime", "rtc_")
 RUN_SECONDS = 10
 
 
+def interruptions_max():
+    """The loader's SC_PROFILE_INTERRUPTIONS_MAX, from its header."""
+    header = Path(__file__).resolve().parents[1] / "sc" / "sc_profile_file.h"
+    found = re.search(r"#define SC_PROFILE_INTERRUPTIONS_MAX (\d+)", header.read_text())
+    if found is None:
+        raise SystemExit(f"fault-sweep: no SC_PROFILE_INTERRUPTIONS_MAX in {header}")
+    return int(found.group(1))
+
+
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True, help="the do_before_app executable")
     parser.add_argument("--board", required=True, help="libsimboard.so")
     parser.add_argument("--faults", required=True, help="libprofile_faults.so")
-    parser.add_argument("--profile", required=True, help="the dvr.xml to load")
+    profile = parser.add_mutually_exclusive_group(required=True)
+    profile.add_argument("--profile", help="the dvr.xml to load")
+    profile.add_argument("--built", choices=sorted(worst_profiles.PROFILES),
+                         help="load a profile of tests/faults/worst_profiles.py instead")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--syscalls-only", action="store_true",
                         help="fail no allocation (a sanitized build, whose runtime has its own allocator)")
@@ -106,8 +125,11 @@ def main():
     args = parse_args()
     # A fault asked for from outside would fail the counting run too.
     os.environ.pop("PROFILE_FAULTS", None)
-    with open(args.profile, "rb") as f:
-        args.profile_bytes = f.read()
+    if args.built is not None:
+        args.profile_bytes = worst_profiles.build(args.built)
+    else:
+        with open(args.profile, "rb") as f:
+            args.profile_bytes = f.read()
     runner = Runner(args.exe, args.board, timeout=RUN_SECONDS)
     baseline = run(args, runner, None)
     if baseline.status != 0 or verdict(baseline, baseline) is not None:
@@ -127,6 +149,13 @@ def main():
         points.append((f"syscall:{n}:eintr", 0))
         if call == "read":
             points.append((f"syscall:{n}:short", 0))
+    # The first call of each kind interrupted as often in a row as the loader
+    # continues, and once more.
+    most = interruptions_max()
+    for call in dict.fromkeys(calls):
+        n = calls.index(call) + 1
+        points.append((f"syscall:{n}:eintr:{most}", 0))
+        points.append((f"syscall:{n}:eintr:{most + 1}", 255))
     if not args.syscalls_only:
         points += [(f"alloc:{n}", None) for n in range(1, allocations + 1)]
 
@@ -140,7 +169,7 @@ def main():
             problem = verdict(result, baseline)
             if problem is None and want is not None and result.status != want:
                 problem = f"ended with status {result.status}, not {want}"
-            kind = spec.split(":")[0] if spec.startswith("alloc") else spec.split(":", 2)[2]
+            kind = spec.split(":")[0] if spec.startswith("alloc") else spec.split(":", 2)[2].replace(":", " x")
             key = (kind, result.status)
             outcomes[key] = outcomes.get(key, 0) + 1
             if problem is not None:

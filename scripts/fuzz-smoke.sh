@@ -18,12 +18,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-}
-targets=(fuzz_profile_load fuzz_p2pagents fuzz_tz_set fuzz_calendar fuzz_md5)
+targets=(fuzz_profile_load fuzz_p2pagents fuzz_numbers fuzz_tz_set fuzz_calendar fuzz_md5)
 # Runs of the fixed form, by each target's speed. In the searching form the
 # seed each target drew is in its log ("INFO: Seed:").
 declare -A fixed_runs=(
     [fuzz_profile_load]=20000
     [fuzz_p2pagents]=1000000
+    [fuzz_numbers]=1000000
     [fuzz_tz_set]=1000000
     [fuzz_calendar]=25000
     [fuzz_md5]=1000000
@@ -53,7 +54,7 @@ for t in "${targets[@]}"; do
     # Room for one byte past the profile's size bound. Whatever the bounds
     # accept loads in some 20 ms natively and a few MiB: an input that takes
     # seconds or hundreds of MiB is a finding.
-    fuzz_profile_load) extra+=(-max_len=65537 -timeout=2 -rss_limit_mb=768 -malloc_limit_mb=8) ;;
+    fuzz_profile_load) extra+=(-max_len=49153 -timeout=2 -rss_limit_mb=768 -malloc_limit_mb=8) ;;
     # glibc's setenv keeps every value it was ever given, some 64 bytes per
     # zone string: tens of millions of calls reach the memory limit within
     # ten minutes. Long runs go in short child processes that give it back.

@@ -12,6 +12,8 @@
 //   eio    with EIO;
 //   eintr  with EINTR, before anything is read;
 //   short  (reads only) by reading half of what was asked, at least 1 byte.
+// PROFILE_FAULTS=syscall:N:KIND:COUNT fails COUNT calls in a row from the Nth
+// on (each retry of an interrupted call is a call of its own).
 // PROFILE_FAULTS=alloc:N fails the Nth allocation with ENOMEM (not in a
 // build with PROFILE_FAULTS_SYSCALLS_ONLY, which counts no allocation).
 // PROFILE_FAULTS_REPORT=FILE: at exit, the window's counts go there, one line
@@ -52,6 +54,7 @@ struct pf_state_t {
     pf_mode_t mode;
     pf_kind_t kind;
     unsigned long at;
+    unsigned long count;
     bool window_open;
     bool window_done;
     int profile_fd;
@@ -60,7 +63,7 @@ struct pf_state_t {
     const char *names[PF_SYSCALLS_MAX];
 };
 
-pf_state_t g_pf = {false, PF_NONE, PF_EIO, 0, false, false, -1, 0, 0, {}};
+pf_state_t g_pf = {false, PF_NONE, PF_EIO, 0, 1, false, false, -1, 0, 0, {}};
 
 void pf_configure()
 {
@@ -80,9 +83,13 @@ void pf_configure()
         g_pf.mode = PF_SYSCALL;
         g_pf.at = std::strtoul(spec + 8, &end, 10);
         const char *kind = *end == ':' ? end + 1 : "";
-        g_pf.kind = std::strcmp(kind, "eintr") == 0   ? PF_EINTR
-                    : std::strcmp(kind, "short") == 0 ? PF_SHORT
-                                                      : PF_EIO;
+        g_pf.kind = std::strncmp(kind, "eintr", 5) == 0   ? PF_EINTR
+                    : std::strncmp(kind, "short", 5) == 0 ? PF_SHORT
+                                                          : PF_EIO;
+        const char *count = std::strchr(kind, ':');
+        if (count != nullptr) {
+            g_pf.count = std::strtoul(count + 1, nullptr, 10);
+        }
     }
 }
 
@@ -137,7 +144,7 @@ bool pf_syscall(const char *name)
     if (n <= PF_SYSCALLS_MAX) {
         g_pf.names[n - 1] = name;
     }
-    return g_pf.mode == PF_SYSCALL && n == g_pf.at;
+    return g_pf.mode == PF_SYSCALL && n >= g_pf.at && n - g_pf.at < g_pf.count;
 }
 
 #ifndef PROFILE_FAULTS_SYSCALLS_ONLY

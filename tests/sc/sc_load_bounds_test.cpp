@@ -65,6 +65,17 @@ std::string with_markup_in_quotes_and_comments(unsigned count)
     return doc + "</dvr>";
 }
 
+// `count` '<' bytes in all: dvr and its end tag, a comment holding a '<'
+// before the byte 0x7F, and empty comments.
+std::string with_nodes(unsigned count)
+{
+    std::string doc = std::string(HEAD) + "><!-- <\x7f -->";
+    for (unsigned i = 4; i < count; ++i) {
+        doc += "<!---->";
+    }
+    return doc + "</dvr>";
+}
+
 // A profile of exactly `size` bytes.
 std::string of_size(size_t size)
 {
@@ -105,6 +116,8 @@ const bound_case_t BOUND_CASES[] = {
      [] { return with_markup_in_quotes_and_comments(SC_PROFILE_ELEMENTS_MAX); }, true},
     {"MarkupInQuotesAndCommentsCountsOneMore",
      [] { return with_markup_in_quotes_and_comments(SC_PROFILE_ELEMENTS_MAX + 1); }, false},
+    {"MostNodes", [] { return with_nodes(SC_PROFILE_NODES_MAX); }, true},
+    {"OneNodeMore", [] { return with_nodes(SC_PROFILE_NODES_MAX + 1); }, false},
     {"SizeLimit", [] { return of_size(SC_PROFILE_BYTES_MAX); }, true},
     {"OneByteMore", [] { return of_size(SC_PROFILE_BYTES_MAX + 1); }, false},
 };

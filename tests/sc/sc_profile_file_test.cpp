@@ -80,10 +80,18 @@ std::string repeated(const char *piece, size_t times)
 }
 
 // The elements and attributes of a tree, as its parser made them.
-void count_tree(const TiXmlNode *node, sc_profile_counts_t *counts)
+// The tree's elements, attributes and nodes; texts that begin at no '<' of
+// their own (all but CDATA sections) go to *texts instead of the nodes.
+void count_tree(const TiXmlNode *node, sc_profile_counts_t *counts, size_t *texts)
 {
     for (const TiXmlNode *child = node->FirstChild(); child != nullptr;
          child = child->NextSibling()) {
+        const TiXmlText *text = child->ToText();
+        if (text != nullptr && !text->CDATA()) {
+            ++*texts;
+        } else {
+            ++counts->nodes;
+        }
         const TiXmlElement *element = child->ToElement();
         if (element != nullptr) {
             ++counts->elements;
@@ -91,7 +99,7 @@ void count_tree(const TiXmlNode *node, sc_profile_counts_t *counts)
                 ++counts->attributes;
             }
         }
-        count_tree(child, counts);
+        count_tree(child, counts, texts);
     }
 }
 
@@ -339,7 +347,11 @@ TEST_F(ScProfileFile, ADocumentPastABoundIsNeverParsed)
          SC_PROFILE_ELEMENTS_MAX + 1},
         {SC_PROFILE_BOUND_ELEMENTS, repeated("<!-- <_ -->", SC_PROFILE_ELEMENTS_MAX + 1),
          SC_PROFILE_ELEMENTS_MAX + 1},
-        {SC_PROFILE_BOUND_ELEMENTS, "<dvr a=\"" + std::string(300, '<') + "\u00e9\"/>", 2},
+        {SC_PROFILE_BOUND_ELEMENTS, "<dvr a=\"" + std::string(60, '<') + "\u00e9\"/>", 2},
+        {SC_PROFILE_BOUND_NODES, repeated("<!---->", SC_PROFILE_NODES_MAX + 1),
+         SC_PROFILE_NODES_MAX + 1},
+        {SC_PROFILE_BOUND_NODES, "<dvr a=\"" + std::string(SC_PROFILE_NODES_MAX, '<') + "\"/>",
+         SC_PROFILE_NODES_MAX + 1},
         {SC_PROFILE_BOUND_ATTRIBUTES,
          "<dvr a=\"" + std::string(SC_PROFILE_ATTRIBUTES_MAX, '=') + "\"/>",
          SC_PROFILE_ATTRIBUTES_MAX + 1},
@@ -444,9 +456,10 @@ bool library_stays_inside(const std::string &file)
 // The counts byte by byte, as their definition reads.
 sc_profile_counts_t counted_bytewise(const std::string &text)
 {
-    sc_profile_counts_t counts = {0, 0};
+    sc_profile_counts_t counts = {0, 0, 0};
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '<') {
+            ++counts.nodes;
             counts.elements += sc_profile_name_start(static_cast<unsigned char>(text[i + 1]));
         } else if (text[i] == '=') {
             ++counts.attributes;
@@ -468,6 +481,34 @@ TEST(ScProfileCount, CountsEveryByteSought)
         const sc_profile_counts_t got = sc_profile_count(text.c_str(), text.size());
         ASSERT_EQ(got.elements, want.elements) << testing::PrintToString(text);
         ASSERT_EQ(got.attributes, want.attributes) << testing::PrintToString(text);
+        ASSERT_EQ(got.nodes, want.nodes) << testing::PrintToString(text);
+    }
+}
+
+// Counts written out by hand, byte by byte, for the bytes at the edges of a
+// name's first character: 0x7F and above begin an element, and every '<'
+// begins a node whatever follows it.
+TEST(ScProfileCount, KnownCounts)
+{
+    const struct {
+        const char *text;
+        size_t elements;
+        size_t nodes;
+        size_t attributes;
+    } cases[] = {
+        {"<\x7f", 1, 1, 0},
+        {"<\x7e", 0, 1, 0},
+        {"<\x7f<\x7f<\x7f", 3, 3, 0},
+        {"<\x80<\xff<@<[<`<{", 2, 6, 0},
+        {"<!---->t<?x?>t<>t</a>", 0, 4, 0},
+        {"<a b=\"<\x7f\"/><_<:<Z<z<0<-<.", 6, 9, 1},
+        {"<", 0, 1, 0},
+    };
+    for (const auto &c : cases) {
+        const sc_profile_counts_t got = sc_profile_count(c.text, std::strlen(c.text));
+        EXPECT_EQ(got.elements, c.elements) << testing::PrintToString(c.text);
+        EXPECT_EQ(got.nodes, c.nodes) << testing::PrintToString(c.text);
+        EXPECT_EQ(got.attributes, c.attributes) << testing::PrintToString(c.text);
     }
 }
 
@@ -494,11 +535,16 @@ TEST_F(ScProfileFile, ParsesAsTinyXmlsLoadFileDoes)
         ASSERT_EQ(printed(got), printed(want)) << testing::PrintToString(file);
         // The bounds' proofs, held against what LoadFile made, parsed or not:
         // each element its own '<' before a name, each attribute its own '='.
-        sc_profile_counts_t made = {0, 0};
-        count_tree(&want, &made);
+        sc_profile_counts_t made = {0, 0, 0};
+        size_t texts = 0;
+        count_tree(&want, &made, &texts);
         const sc_profile_counts_t counted = sc_profile_count(file.c_str(), file.size());
         ASSERT_LE(made.elements, counted.elements) << testing::PrintToString(file);
         ASSERT_LE(made.attributes, counted.attributes) << testing::PrintToString(file);
+        // Every node but a text its own '<', and every text ends at one or
+        // at the end.
+        ASSERT_LE(made.nodes, counted.nodes) << testing::PrintToString(file);
+        ASSERT_LE(texts, counted.nodes + 1) << testing::PrintToString(file);
         ++compared;
         parsed += want_ok ? 1 : 0;
     }

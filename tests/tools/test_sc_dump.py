@@ -887,9 +887,9 @@ class LoadFailures(unittest.TestCase):
         attrs = " ".join(f'a{i}="1"' for i in range(1280))
         for text, pattern in (
             ("<dvr %s>" % KNOWN_BOARD + "<x>" * 300 + "</x>" * 300 + "</dvr>",
-             r"301 elements \('<' before a name\), more than the 256 "),
-            (f"<dvr {KNOWN_BOARD} {attrs}/>", r"1281 attributes \('=' bytes\), more than the 1280 "),
-            ("<dvr/>" + " " * 65531, r"65537 bytes, more than the 65536 "),
+             r"301 elements \('<' before a name\), more than the 64 "),
+            (f"<dvr {KNOWN_BOARD} {attrs}/>", r"1281 attributes \('=' bytes\), more than the 1024 "),
+            ("<dvr/>" + " " * 65531, r"65537 bytes, more than the 49152 "),
         ):
             with self.subTest(pattern):
                 self.check(run_tool(text=text), r"dvr\.xml: cannot load: " + pattern, "over-bound")
