@@ -1113,8 +1113,9 @@ class Schema(unittest.TestCase):
         small = profile([("board_name", "NVR")])
         files = [
             ("UTF-16", "encoding", ("\ufeff" + small.replace("UTF-8", "UTF-16")).encode("utf-16-le")),
-            ("size", "65536 bytes", small.replace("/>", "/>" + "<!--" + "x" * 65536 + "-->").encode()),
-            ("'=' bytes", "1280 '=' bytes", small.replace("/>", "/><!--" + "=" * 1281 + "-->").encode()),
+            ("size", "49152 bytes", small.replace("/>", "/>" + "<!--" + "x" * 49152 + "-->").encode()),
+            ("'<' bytes", "256 '<' bytes", small.replace("/>", "/>" + "<!---->" * 257).encode()),
+            ("'=' bytes", "1024 '=' bytes", small.replace("/>", "/><!--" + "=" * 1025 + "-->").encode()),
         ]
         for label, said, raw in files:
             with self.subTest(label):

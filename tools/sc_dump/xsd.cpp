@@ -101,9 +101,9 @@ void sc_dump_print_xsd(FILE *out)
                  "       declaration, while the device keeps its bytes as they are, and a UTF-16\n"
                  "       file validates, while the device cannot read it at all;\n"
                  "     - the bounds the device holds the file to before it parses it: at most\n"
-                 "       %" PRIu32 " bytes, %" PRIu32 " '<' before a name and %" PRIu32
-                 " '=' bytes, those in comments\n"
-                 "       and values included;\n"
+                 "       %" PRIu32 " bytes, %" PRIu32 " '<' before a name, %" PRIu32
+                 " '<' bytes and %" PRIu32 " '=' bytes,\n"
+                 "       those in comments and values included;\n"
                  "     - byte lengths beyond what the text types cover: a text that mixes\n"
                  "       characters of different UTF-8 lengths outside ASCII close to its field's\n"
                  "       width may be refused although the device keeps it whole;\n"
@@ -111,6 +111,7 @@ void sc_dump_print_xsd(FILE *out)
                  "       the root element, a second dvr element). -->\n",
                  sc_profile_bound_info[SC_PROFILE_BOUND_BYTES].limit,
                  sc_profile_bound_info[SC_PROFILE_BOUND_ELEMENTS].limit,
+                 sc_profile_bound_info[SC_PROFILE_BOUND_NODES].limit,
                  sc_profile_bound_info[SC_PROFILE_BOUND_ATTRIBUTES].limit);
     std::fputs(
         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
