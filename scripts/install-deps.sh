@@ -2,7 +2,9 @@
 # Installs the Debian packages a build needs, only those that are missing.
 #   scripts/install-deps.sh host     build and test on this PC
 #   scripts/install-deps.sh armhf    cross-build for the device and test under qemu-arm
-#   scripts/install-deps.sh system   boot the device build in qemu-system-arm
+#   scripts/install-deps.sh armel    cross-build for ARMv5TE and test under qemu-arm
+#   scripts/install-deps.sh mipsel   cross-build for 32-bit MIPS and test under qemu-mipsel
+#   scripts/install-deps.sh system   boot the device builds in qemu-system-arm and -mipsel
 #   scripts/install-deps.sh fuzz     build and run the libFuzzer targets
 #   scripts/install-deps.sh memory   measure the program's memory (scripts/measure-memory.sh)
 set -euo pipefail
@@ -18,20 +20,37 @@ host_pkgs+=(dash busybox mandoc groff)
 # library (libc6:armhf) under the user-mode emulator.
 armhf_pkgs=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libtinyxml-dev:armhf
     libgtest-dev:armhf libgmock-dev:armhf zlib1g-dev:armhf libssl-dev:armhf libbenchmark-dev:armhf)
+# armel and mipsel: the cross compiler here, the target's libraries in a
+# sysroot of its Debian packages (scripts/make-sysroot.sh), for which apt
+# needs only that architecture's package lists. Multiarch would need the
+# target's libc6 at exactly the host's version, which another suite's
+# security update breaks.
+armel_pkgs=(g++-arm-linux-gnueabi qemu-user)
+mipsel_pkgs=(g++-mipsel-linux-gnu qemu-user)
 # The system test also downloads a kernel and busybox by package name at run
 # time, so it needs package lists that still name the current versions.
-system_pkgs=(qemu-system-arm cpio)
+# qemu-system-mips has the little-endian qemu-system-mipsel too.
+system_pkgs=(qemu-system-arm qemu-system-mips cpio)
 
 # libFuzzer with its sanitizer runtimes comes with clang.
 fuzz_pkgs=(clang libclang-rt-14-dev)
 memory_pkgs=(time valgrind)
 
 want=()
+sysroots=()
 refresh_lists=no
 for group in "${@:-host}"; do
     case "$group" in
     host) want+=("${host_pkgs[@]}") ;;
     armhf) want+=("${armhf_pkgs[@]}") ;;
+    armel)
+        want+=("${armel_pkgs[@]}")
+        sysroots+=(armel)
+        ;;
+    mipsel)
+        want+=("${mipsel_pkgs[@]}")
+        sysroots+=(mipsel)
+        ;;
     fuzz) want+=("${fuzz_pkgs[@]}") ;;
     memory) want+=("${memory_pkgs[@]}") ;;
     system)
@@ -43,6 +62,24 @@ for group in "${@:-host}"; do
         exit 2
         ;;
     esac
+done
+
+make_sysroots() {
+    for arch in "${sysroots[@]}"; do
+        "$(dirname "$0")/make-sysroot.sh" "$arch"
+    done
+}
+
+# Without its architecture apt has no lists to fetch a sysroot's packages from.
+for arch in "${sysroots[@]}"; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "install-deps: apt lacks the $arch architecture (run as root, or dpkg --add-architecture $arch)" >&2
+            exit 1
+        fi
+        dpkg --add-architecture "$arch"
+        new_arch=yes
+    fi
 done
 
 missing=()
@@ -57,10 +94,11 @@ if [ "$refresh_lists" = yes ] && [ "$(id -u)" -eq 0 ] &&
     stale_lists=yes
 fi
 if [ ${#missing[@]} -eq 0 ]; then
-    if [ "$stale_lists" = yes ]; then
+    if [ "$stale_lists" = yes ] || [ "${new_arch:-no}" = yes ]; then
         echo "install-deps: refreshing the package lists"
         apt-get update -qq
     fi
+    make_sysroots
     exit 0
 fi
 
@@ -75,3 +113,4 @@ if printf '%s\n' "${missing[@]}" | grep -q ':armhf$' && ! dpkg --print-foreign-a
 fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+make_sysroots
