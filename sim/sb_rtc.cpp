@@ -14,8 +14,15 @@
 #include <fcntl.h>
 #include <linux/rtc.h>
 
+// The requests as the driver numbers them. MIPS encodes an ioctl's direction
+// with other bits than ARM and x86 do: there "read" is bit 30, "write" bit 31.
+#if defined(__mips__)
+static_assert(RTC_RD_TIME == 0x40247009, "RTC_RD_TIME as the driver numbers it");
+static_assert(RTC_SET_TIME == 0x8024700a, "RTC_SET_TIME as the driver numbers it");
+#else
 static_assert(RTC_RD_TIME == 0x80247009, "RTC_RD_TIME as the driver numbers it");
 static_assert(RTC_SET_TIME == 0x4024700a, "RTC_SET_TIME as the driver numbers it");
+#endif
 static_assert(sizeof(struct rtc_time) == 36, "nine ints on every ABI");
 
 const char SB_RTC_DEVICE[] = "/dev/rtc0";

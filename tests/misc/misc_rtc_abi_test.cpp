@@ -13,8 +13,14 @@ namespace
 TEST(RtcAbi, TransferRecordIsTheHeadOfStructTm)
 {
     EXPECT_EQ(sizeof(struct rtc_time), 36u);
+#if defined(__mips__)
+    // MIPS has the direction bits of an ioctl the other way round.
+    EXPECT_EQ((unsigned long)RTC_RD_TIME, 0x40247009ul);
+    EXPECT_EQ((unsigned long)RTC_SET_TIME, 0x8024700aul);
+#else
     EXPECT_EQ((unsigned long)RTC_RD_TIME, 0x80247009ul);
     EXPECT_EQ((unsigned long)RTC_SET_TIME, 0x4024700aul);
+#endif
     EXPECT_EQ(offsetof(struct rtc_time, tm_sec), offsetof(struct tm, tm_sec));
     EXPECT_EQ(offsetof(struct rtc_time, tm_mon), offsetof(struct tm, tm_mon));
     EXPECT_EQ(offsetof(struct rtc_time, tm_year), offsetof(struct tm, tm_year));
@@ -25,7 +31,7 @@ TEST(RtcAbi, TransferRecordIsTheHeadOfStructTm)
 // with the 64-bit time_t only where the build asks for it.
 TEST(RtcAbi, TargetWidths)
 {
-#if defined(__arm__)
+#if defined(__arm__) || defined(__mips__)
 #if defined(_TIME_BITS) && _TIME_BITS == 64
     EXPECT_EQ(sizeof(time_t), 8u);
 #else

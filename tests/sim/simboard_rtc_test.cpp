@@ -564,9 +564,14 @@ TEST_F(RtcTest, OtherRequestsAndNullArgumentsFail)
     EXPECT_EQ(ioctl(fd, RTC_SET_TIME, nullptr), -1);
     EXPECT_EQ(errno, EFAULT);
     close(fd);
-    EXPECT_EQ(events(), (std::vector<std::string>{
-                            "rtc_open ok " + fd_text(fd), "rtc_ioctl EINVAL request=0x7003",
-                            "rtc_read EFAULT", "rtc_set EFAULT", "rtc_close " + fd_text(fd)}));
+    // 0x7003 on ARM and x86; MIPS numbers a request without data with a
+    // direction bit of its own.
+    char other[64];
+    std::snprintf(other, sizeof other, "rtc_ioctl EINVAL request=0x%lx",
+                  static_cast<unsigned long>(RTC_UIE_ON));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"rtc_open ok " + fd_text(fd), other, "rtc_read EFAULT",
+                                        "rtc_set EFAULT", "rtc_close " + fd_text(fd)}));
 }
 
 TEST_F(RtcTest, CloseUntracksAndOtherDescriptorsPassThrough)
