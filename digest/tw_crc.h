@@ -21,4 +21,6 @@
 //
 // C++ linkage on purpose: the base library calls this routine by its
 // type-encoded name, so the parameter types are part of the interface.
-unsigned long tw_gen_crc(unsigned long crc, const char *data, unsigned long len);
+// Exported from the executable, whose own symbols are hidden otherwise.
+__attribute__((visibility("default"))) unsigned long tw_gen_crc(unsigned long crc, const char *data,
+                                                                unsigned long len);

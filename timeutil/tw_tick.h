@@ -9,7 +9,8 @@
 // only while nothing is cached yet); any other value reads CLOCK_MONOTONIC
 // into the cache first. Safe on any thread. The base library binds to it by
 // its plain name.
-extern "C" uint64_t get_tick_count(int refresh);
+// Exported from the executable, whose own symbols are hidden otherwise.
+extern "C" __attribute__((visibility("default"))) uint64_t get_tick_count(int refresh);
 
 // A clock reading in whole milliseconds, never rounded up.
 uint64_t tw_tick_from_timespec(const struct timespec *ts);

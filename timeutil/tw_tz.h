@@ -27,7 +27,9 @@ struct tw_dst_rule {
 // Offsets follow POSIX: seconds added to local standard time to obtain UTC,
 // positive west of Greenwich. Logs the string, then replaces TZ and calls
 // tzset. Neither pointer may be null.
-extern "C" void tw_tz_set(const int *offset, const tw_dst_rule *rule);
+// Exported from the executable, whose own symbols are hidden otherwise.
+extern "C" __attribute__((visibility("default"))) void tw_tz_set(const int *offset,
+                                                                 const tw_dst_rule *rule);
 
 // The offset during daylight saving, offset - 3600 * shift, wrapping in 32
 // bits like every other sum of seconds in this module.

@@ -14,9 +14,10 @@ ARGS = None
 EXPECTED = ["Md5_encode_string", "_Z10tw_gen_crcmPKcm", "get_tick_count", "tw_tz_set"]
 
 # Not the program's own: an unoptimised build keeps copies of inline functions
-# from TinyXML's header that the library binds back to, and a sanitizer build
-# exports its runtime's switches.
-NOT_OURS = re.compile(r"^(_ZN\d+TiXml|__(asan|ubsan|tsan|lsan)_)")
+# from TinyXML's header that the library binds back to, a sanitizer build
+# exports its runtime's switches, and on MIPS the start-up file's
+# _IO_stdin_used and the linker's __RLD_MAP for the debugger are dynamic.
+NOT_OURS = re.compile(r"^(_ZN\d+TiXml|__(asan|ubsan|tsan|lsan)_|_IO_stdin_used$|__RLD_MAP$)")
 
 
 class Exports(unittest.TestCase):
