@@ -1,6 +1,8 @@
-"""Start-up scenarios on an emulated ARM board with a real kernel: the RTC is
-the kernel's PL031 driver behind /dev/rtc0, the clock is the VM's own, the
-GPIO lines are real sysfs files. One VM boot per scenario, as a device boots:
+"""Start-up scenarios on an emulated board with a real kernel: the RTC is the
+kernel's driver behind /dev/rtc0 (the PL031 of qemu's ARM `virt` machine, the
+CMOS clock of its MIPS Malta board), the clock is the VM's own, the GPIO
+lines, where the board has them, are real sysfs files. One VM boot per
+scenario, as a device boots:
 BusyBox init runs rcS, rcS the staged image's init script, which starts the
 program from its profile folder; then a stand-in for the main application
 records the time it sees.
@@ -14,9 +16,11 @@ program did to the RTC comes from the kernel itself: a kprobe on the RTC
 device's open and the RTC core's trace points for each read and set, which
 also give the exact times the program was handed.
 
-GPIO: the program's lines 4 and 5 are the PL061's lines 0 and 1 (numbered
-from the chip's base, which the kernel picks), exported and named gpio4 and
-gpio5 by symlinks on a tmpfs over /sys/class/gpio (see rcS)."""
+GPIO: on the virt machine the program's lines 4 and 5 are the PL061's lines
+0 and 1 (numbered from the chip's base, which the kernel picks), exported and
+named gpio4 and gpio5 by symlinks on a tmpfs over /sys/class/gpio (see rcS).
+The Malta board has no GPIO lines: there the probe's lines fail, as on a
+device without them, and a scenario about the lines themselves cannot run."""
 
 import argparse
 import math
@@ -50,9 +54,22 @@ INIT_FAILED = b"do_before_app: failed with status %d (is /etc/dvr/dvr.xml a read
 NO_GPIO = "open gpio4 direction failed!\nopen gpio5 direction failed!\nopen gpio4 value failed!\n"
 
 QEMU = None
+BOARD = None
 TIME_BITS = 0  # the program's time_t
 ASSETS = None
 IMAGE = None
+
+
+def needs_gpio(scenario):
+    """A scenario that only a board with GPIO lines can show."""
+    scenario.needs_gpio = True
+    return scenario
+
+
+def scenarios(board: vmboard.Board):
+    """The scenarios the board can show."""
+    names = unittest.TestLoader().getTestCaseNames(Boot)
+    return [n for n in names if board.gpio or not getattr(getattr(Boot, n), "needs_gpio", False)]
 
 
 def profile(**attrs) -> str:
@@ -64,15 +81,18 @@ class Boot(unittest.TestCase):
     maxDiff = None
 
     def boot(self, attrs, rtc, rtc_node=True, gpio_dirs=("in", "in"), tz="", stderr=b""):
+        gpio = BOARD.gpio if ASSETS.kernel.gpio_sysfs else None
         env = {
             "CLOCK_BEFORE": str(BEFORE),
             "PROGRAM_TZ": tz,
             "RTC_NODE": "keep" if rtc_node else "hidden",
-            "GPIO": "sysfs" if ASSETS.kernel.gpio_sysfs else "none",
-            "GPIO_CHIP": vmboard.GPIO_CHIP,
+            "GPIO": "sysfs" if gpio else "none",
+            "GPIO_CHIP": gpio.chip if gpio else "",
             "GPIO_LINES": " ".join(
-                "%d:%d:%s" % (name, line, d) for (name, line), d in zip(vmboard.GPIO_LINES.items(), gpio_dirs)
-            ),
+                "%d:%d:%s" % (name, line, d) for (name, line), d in zip(gpio.lines.items(), gpio_dirs)
+            )
+            if gpio
+            else "",
         }
         r = vmboard.boot(QEMU, ASSETS, IMAGE, env, None if attrs is None else profile(**attrs), rtc)
         self.result = r
@@ -82,8 +102,8 @@ class Boot(unittest.TestCase):
         self.assertIn("app_time", r.order, r.console)
         self.assertLess(r.order.index("init_script"), r.order.index("app_time"), r.console)
         self.assertEqual(r.stderr, stderr, r.console)
-        if ASSETS.kernel.gpio_sysfs:
-            self.assertEqual(r.gpio_dir, {n: "in" for n in vmboard.GPIO_LINES}, r.gpio_map)
+        if gpio:
+            self.assertEqual(r.gpio_dir, {n: "in" for n in gpio.lines}, r.gpio_map)
         return r
 
     def probe_log(self, log: str = "") -> str:
@@ -196,6 +216,7 @@ class Boot(unittest.TestCase):
         self.assertAround(self.result.app_time, MIN_TIME, "system clock after")
         self.assertAround(self.result.rtc_after, LATER, "RTC after")
 
+    @needs_gpio
     def test_gpio_output_is_made_input(self):
         if not ASSETS.kernel.gpio_sysfs:
             self.skipTest("kernel %s has no sysfs GPIO or PL061 driver" % ASSETS.kernel.version)
@@ -210,25 +231,27 @@ class Boot(unittest.TestCase):
 def _prerequisites(args):
     global QEMU, ASSETS, IMAGE, TIME_BITS
     TIME_BITS = args.time_bits
-    QEMU = args.qemu or shutil.which("qemu-system-arm")
+    QEMU = args.qemu or shutil.which(BOARD.qemu)
     if not QEMU:
-        raise vmboard.Unavailable("qemu-system-arm not found (Debian package qemu-system-arm)")
+        raise vmboard.Unavailable("%s not found (Debian package %s)" % (BOARD.qemu, BOARD.qemu_package))
     for tool, package in (("cpio", "cpio"), ("apt-get", "apt"), ("dpkg-deb", "dpkg")):
         if not shutil.which(tool):
             raise vmboard.Unavailable("%s not found (Debian package %s)" % (tool, package))
-    ASSETS = vmboard.assets(Path(args.cache))
+    ASSETS = vmboard.assets(Path(args.cache), BOARD)
     root = Path(STAGING.name)
     vmboard.stage_image(args.cmake, Path(args.build), root)
     main_app = Path(args.main_app)
-    system = vmboard.system_files(root, [root / "usr/bin/do_before_app", main_app], args.readelf)
+    programs = [root / "usr/bin/do_before_app", main_app]
+    system = vmboard.system_files(root, programs, args.readelf, BOARD, Path(args.sysroot))
     IMAGE = vmboard.Image(root, main_app, system)
     print(
-        "system: kernel %s (%s), RTC driver %s, GPIO %s"
+        "system: kernel %s (%s), RTC driver %s %s, GPIO %s"
         % (
             ASSETS.kernel.version,
             ASSETS.kernel.package,
-            "module" if ASSETS.kernel.config.get("RTC_DRV_PL031") == "m" else "built in",
-            "sysfs" if ASSETS.kernel.gpio_sysfs else "not in sysfs: probe lines are expected to fail",
+            BOARD.rtc[1],
+            "module" if ASSETS.kernel.config.get(BOARD.rtc[0]) == "m" else "built in",
+            "sysfs" if ASSETS.kernel.gpio_sysfs else "none: probe lines are expected to fail",
         ),
         flush=True,
     )
@@ -236,18 +259,22 @@ def _prerequisites(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", help="the ARM build tree, staged as an image is")
+    parser.add_argument("--board", choices=sorted(vmboard.BOARDS), default="virt", help="the emulated board")
+    parser.add_argument("--build", help="the device build tree, staged as an image is")
     parser.add_argument("--cmake", default="cmake")
-    parser.add_argument("--main-app", help="the ARM build of the stand-in application")
+    parser.add_argument("--main-app", help="the device build of the stand-in application")
+    parser.add_argument("--sysroot", default="/", help="the target's libraries: in lib/TRIPLET, usr/lib/TRIPLET")
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--cache", help="folder for the downloaded packages")
-    parser.add_argument("--qemu", default="", help="qemu-system-arm to use (default: from PATH)")
+    parser.add_argument("--qemu", default="", help="qemu-system-* to use (default: the board's, from PATH)")
     parser.add_argument("--time-bits", type=int, choices=(32, 64), default=32, help="the program's time_t")
-    parser.add_argument("--list", action="store_true", help="print the scenario names and end")
+    parser.add_argument("--list", action="store_true", help="print the names of the board's scenarios and end")
     args, rest = parser.parse_known_args()
+    global BOARD
+    BOARD = vmboard.BOARDS[args.board]
     if args.list:
-        for name in unittest.TestLoader().getTestCaseNames(Boot):
-            print(name)
+        for name in scenarios(BOARD):
+            print(name[len("test_"):])
         return 0
     if not args.build or not args.main_app or not args.cache:
         parser.error("--build, --main-app and --cache are needed")

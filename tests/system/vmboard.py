@@ -1,9 +1,11 @@
-"""Boots the ARM build of do_before_app on an emulated board with a real
+"""Boots a device build of do_before_app on an emulated board with a real
 kernel: Debian's ARMv7 kernel on qemu's `virt` machine, whose PL031 RTC the
-kernel serves as /dev/rtc0 and whose PL061 GPIO lines it serves in sysfs.
+kernel serves as /dev/rtc0 and whose PL061 GPIO lines it serves in sysfs, or
+Debian's MIPS kernel on qemu's Malta board, whose CMOS clock (MC146818) is
+/dev/rtc0 and which has no GPIO lines.
 
 The VM's clock is its own: whatever the program sets there never reaches the
-PC. Nothing here runs ARM code on the PC itself.
+PC. Nothing here runs target code on the PC itself.
 
 Packages come from apt (`apt-get download`, unpacked with dpkg-deb, never
 installed) into a cache folder; each boot gets an initramfs made on the spot
@@ -25,47 +27,90 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Dict, List, Optional
+from typing import Dict, List, Optional, Tuple
 
 HERE = Path(__file__).resolve().parent
 WITHOUT_CLOCK_RIGHT = HERE.parent.parent / "scripts" / "without-clock-right"
 
-KERNEL_META = "linux-image-armmp:armhf"
-BUSYBOX = "busybox-static:armhf"
-# Where the armhf libraries of the build machine live (multiarch).
-MULTIARCH_DIRS = ("/usr/lib/arm-linux-gnueabihf", "/lib/arm-linux-gnueabihf")
-# ...and where the VM's loader looks for them.
-VM_SYSTEM_LIBS = "lib/arm-linux-gnueabihf"
 # The stand-in for the main application, and the folder the init script
 # starts the program in (its default).
 VM_MAIN_APP = "usr/bin/main_app"
 PROFILE_DIR = "etc/dvr"
 
-# The virt machine's GPIO controller, and the two of its lines that the
-# program's lines 4 and 5 name. Line 3 is the machine's power button, which
-# the kernel's gpio-keys driver holds.
-GPIO_CHIP = "9030000.pl061"
-GPIO_LINES = {4: 0, 5: 1}
-
 MARK = "@@dba@@ "
 # A boot takes seconds; this bounds a hung kernel or init, not the program.
 BOOT_TIMEOUT = 180
 
-# Kernel features a boot cannot do without: the RTC driver and its character
-# device, the console, the initramfs, and the trace points and kprobes that
-# record what the program did to the RTC.
+# Kernel features every board's boot needs: the RTC class and its character
+# device, the initramfs, and the trace points and kprobes that record what
+# the program did to the RTC.
 REQUIRED_CONFIG = (
     "RTC_CLASS",
     "RTC_INTF_DEV",
-    "SERIAL_AMBA_PL011_CONSOLE",
     "BLK_DEV_INITRD",
     "RD_GZIP",
     "DEVTMPFS",
     "TMPFS",
     "KPROBE_EVENTS",
 )
-# Drivers that may be built in or modules, by config symbol and module name.
-DRIVERS = {"RTC_DRV_PL031": "rtc-pl031", "GPIO_PL061": "gpio-pl061"}
+
+
+@dataclass(frozen=True)
+class Gpio:
+    config: str  # the controller's driver, by config symbol
+    module: str  # ...and module name
+    chip: str  # its device in sysfs
+    lines: Dict[int, int]  # the program's line -> the controller's line
+
+
+@dataclass(frozen=True)
+class Board:
+    arch: str  # Debian's architecture of the build
+    triplet: str  # ...and the folder of its libraries, lib/TRIPLET
+    qemu: str
+    qemu_package: str
+    machine: Tuple[str, ...]  # qemu's machine and core
+    console: str
+    console_config: str
+    kernel_meta: str  # the meta-package that names the current kernel package
+    rtc: Tuple[str, str]  # the RTC's driver: config symbol, module name
+    gpio: Optional[Gpio]  # None: the board has no GPIO lines
+
+    @property
+    def busybox(self) -> str:
+        return "busybox-static:" + self.arch
+
+
+BOARDS = {
+    "virt": Board(
+        arch="armhf",
+        triplet="arm-linux-gnueabihf",
+        qemu="qemu-system-arm",
+        qemu_package="qemu-system-arm",
+        machine=("-machine", "virt", "-cpu", "cortex-a15"),
+        console="ttyAMA0",
+        console_config="SERIAL_AMBA_PL011_CONSOLE",
+        kernel_meta="linux-image-armmp:armhf",
+        rtc=("RTC_DRV_PL031", "rtc-pl031"),
+        # Line 3 of the virt machine's controller is its power button, which
+        # the kernel's gpio-keys driver holds.
+        gpio=Gpio("GPIO_PL061", "gpio-pl061", "9030000.pl061", {4: 0, 5: 1}),
+    ),
+    "malta": Board(
+        arch="mipsel",
+        triplet="mipsel-linux-gnu",
+        qemu="qemu-system-mipsel",
+        qemu_package="qemu-system-mips",
+        # The board's VGA would want a ROM image; the console is the serial
+        # line.
+        machine=("-machine", "malta", "-cpu", "24Kf", "-vga", "none"),
+        console="ttyS0",
+        console_config="SERIAL_8250_CONSOLE",
+        kernel_meta="linux-image-4kc-malta:mipsel",
+        rtc=("RTC_DRV_CMOS", "rtc-cmos"),
+        gpio=None,
+    ),
+}
 
 
 class Unavailable(Exception):
@@ -94,16 +139,16 @@ class Kernel:
     gpio_sysfs: bool
 
 
-def _kernel_package() -> str:
+def _kernel_package(board: Board) -> str:
     # The meta-package names the current image package as its dependency.
-    out = _run(["apt-cache", "depends", KERNEL_META])
+    out = _run(["apt-cache", "depends", board.kernel_meta])
     for line in out.stdout.splitlines():
         m = re.match(r"\s*Depends:\s*(linux-image-\S+)", line)
         if m:
             return m.group(1)
     raise Unavailable(
-        "apt knows no %s (add the armhf architecture with `dpkg --add-architecture armhf` "
-        "and run apt-get update)" % KERNEL_META
+        "apt knows no %s (add the %s architecture with `dpkg --add-architecture %s` "
+        "and run apt-get update)" % (board.kernel_meta, board.arch, board.arch)
     )
 
 
@@ -171,7 +216,7 @@ def _module_files(modroot: Path, names: List[str]) -> List[Path]:
     return order
 
 
-def kernel(cache: Path, package: str) -> Kernel:
+def kernel(cache: Path, package: str, board: Board) -> Kernel:
     root = _fetch(cache, package)
     # A kernel that apt no longer names is not booted again.
     for old in cache.glob("linux-image-*"):
@@ -182,37 +227,41 @@ def kernel(cache: Path, package: str) -> Kernel:
         raise Unavailable("%s holds no kernel image" % package)
     version = images[-1].name[len("vmlinuz-"):]
     config = _read_config(root / "boot" / ("config-" + version))
-    missing = [c for c in REQUIRED_CONFIG if config.get(c) != "y"]
-    if config.get("RTC_DRV_PL031") not in ("y", "m"):
-        missing.append("RTC_DRV_PL031")
+    missing = [c for c in REQUIRED_CONFIG + (board.console_config,) if config.get(c) != "y"]
+    if config.get(board.rtc[0]) not in ("y", "m"):
+        missing.append(board.rtc[0])
     if missing:
         raise Unavailable("kernel %s lacks %s" % (version, ", ".join("CONFIG_" + c for c in missing)))
-    gpio_sysfs = config.get("GPIO_SYSFS") == "y" and config.get("GPIO_PL061") in ("y", "m")
-    as_modules = [mod for sym, mod in DRIVERS.items() if config.get(sym) == "m"]
-    if not gpio_sysfs:
-        as_modules = [m for m in as_modules if m != DRIVERS["GPIO_PL061"]]
+    # Drivers that may be built in or modules, by config symbol and module name.
+    drivers = [board.rtc]
+    gpio = board.gpio
+    gpio_sysfs = bool(gpio) and config.get("GPIO_SYSFS") == "y" and config.get(gpio.config) in ("y", "m")
+    if gpio_sysfs:
+        drivers.append((gpio.config, gpio.module))
+    as_modules = [mod for sym, mod in drivers if config.get(sym) == "m"]
     modules = _module_files(root / "lib" / "modules" / version, as_modules) if as_modules else []
     return Kernel(package, version, images[-1], config, modules, gpio_sysfs)
 
 
 @dataclass
 class Assets:
+    board: Board
     kernel: Kernel
     busybox: Path
 
 
-def assets(cache: Path) -> Assets:
+def assets(cache: Path, board: Board) -> Assets:
     """The kernel and busybox, fetched at most once however many tests ask
     at the same time."""
-    package = _kernel_package()
+    package = _kernel_package(board)
     cache.mkdir(parents=True, exist_ok=True)
     with open(cache / ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        k = kernel(cache, package)
-        bb = _fetch(cache, BUSYBOX) / "bin" / "busybox"
+        k = kernel(cache, package, board)
+        bb = _fetch(cache, board.busybox) / "bin" / "busybox"
         if not bb.exists():
-            raise Unavailable("%s holds no bin/busybox" % BUSYBOX)
-        return Assets(k, bb)
+            raise Unavailable("%s holds no bin/busybox" % board.busybox)
+        return Assets(board, k, bb)
 
 
 # ---------------------------------------------------------------- program
@@ -238,18 +287,22 @@ def stage_image(cmake: str, build: Path, root: Path):
             raise AssertionError("%s: %s" % (" ".join(cmd), out.stderr))
 
 
-def system_files(image: Path, programs: List[Path], readelf: str) -> Dict[str, Path]:
+def system_files(image: Path, programs: List[Path], readelf: str, board: Board, sysroot: Path) -> Dict[str, Path]:
     """The system's files that the image's programs need, by their place in
     the VM: the loader each requests, and every shared library found the way
-    the build machine's loader would (RUNPATH first, then multiarch). What a
-    RUNPATH finds inside the image is there already."""
+    the target's loader would (RUNPATH first, then the multiarch folders of
+    the target's libraries: this machine's own with the sysroot /, or those
+    of the sysroot the build used). What a RUNPATH finds inside the image is
+    there already."""
+    system_dirs = [str(sysroot / d / board.triplet) for d in ("usr/lib", "lib")]
+    vm_libs = "lib/" + board.triplet
     files: Dict[str, Path] = {}
     todo = []
     for exe in programs:
         interp = re.search(r"program interpreter: (\S+)\]", _readelf(readelf, ["-l"], exe))
         if not interp:
             raise AssertionError("%s requests no program interpreter" % exe)
-        files[interp.group(1).lstrip("/")] = Path(interp.group(1)).resolve()
+        files[interp.group(1).lstrip("/")] = (sysroot / interp.group(1).lstrip("/")).resolve()
         todo.append(exe)
 
     seen = set()
@@ -264,17 +317,17 @@ def system_files(image: Path, programs: List[Path], readelf: str) -> Dict[str, P
             if name in seen:
                 continue
             seen.add(name)
-            for d in runpath + list(MULTIARCH_DIRS):
+            for d in runpath + system_dirs:
                 cand = Path(d) / name
                 if cand.exists():
-                    if d in MULTIARCH_DIRS:
-                        files["%s/%s" % (VM_SYSTEM_LIBS, name)] = cand.resolve()
+                    if d in system_dirs:
+                        files["%s/%s" % (vm_libs, name)] = cand.resolve()
                     elif image not in cand.resolve().parents:
                         raise AssertionError("%s needs %s from outside the image: %s" % (elf, name, cand))
                     todo.append(cand.resolve())
                     break
             else:
-                dirs = runpath + list(MULTIARCH_DIRS)
+                dirs = runpath + system_dirs
                 raise AssertionError("%s needs %s, found in none of %s" % (elf, name, dirs))
     return files
 
@@ -415,11 +468,10 @@ def parse(console: str, span: float) -> Result:
     return r
 
 
-def qemu_command(qemu: str, k: Kernel, initrd: Path, rtc_base: int) -> List[str]:
+def qemu_command(qemu: str, a: Assets, initrd: Path, rtc_base: int) -> List[str]:
     return [
         qemu,
-        "-machine", "virt",
-        "-cpu", "cortex-a15",
+        *a.board.machine,
         "-smp", "1",
         "-m", "256",
         "-nographic",
@@ -427,11 +479,11 @@ def qemu_command(qemu: str, k: Kernel, initrd: Path, rtc_base: int) -> List[str]
         # No network at all: the VM has nothing to reach.
         "-nic", "none",
         "-rtc", "base=" + rtc_base_arg(rtc_base),
-        "-kernel", str(k.image),
+        "-kernel", str(a.kernel.image),
         "-initrd", str(initrd),
         # A panic powers the machine off at once (with -no-reboot) instead of
         # waiting for the timeout.
-        "-append", "console=ttyAMA0 panic=-1 quiet loglevel=1",
+        "-append", "console=%s panic=-1 quiet loglevel=1" % a.board.console,
     ]
 
 
@@ -443,7 +495,7 @@ def boot(qemu: str, a: Assets, image: Image, env: Dict[str, str], profile: Optio
         build_initramfs(initrd, a, image, env, profile)
         # The emulator needs no right to set the PC's clock; make sure it
         # has none.
-        cmd = [str(WITHOUT_CLOCK_RIGHT)] + qemu_command(qemu, a.kernel, initrd, rtc_base)
+        cmd = [str(WITHOUT_CLOCK_RIGHT)] + qemu_command(qemu, a, initrd, rtc_base)
         start = time.monotonic()
         try:
             proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=BOOT_TIMEOUT)
