@@ -116,8 +116,8 @@ void check_document(const std::string &text, tally_t *tally)
         const sc_dump_places_t places = sc_dump_places_make(&source.text, doc);
         sc_dump_element_failure_t f;
         const bool explained = sc_dump_element_failure(&places, doc, &f);
-        const sc_dump_report_t report =
-            sc_dump_diagnose_load(SC_PROFILE_NOT_XML, doc, sc_profile_refusal_t(), &source);
+        const sc_dump_report_t report = sc_dump_diagnose_load(
+            SC_PROFILE_NOT_XML, doc, sc_profile_refusal_t(), &source, nullptr);
         // The report names a repeat exactly where the claim is made.
         EXPECT_EQ(report.check == SC_DUMP_CHECK_LOAD_REPEATED_ATTRIBUTE,
                   explained && f.why == SC_DUMP_TAG_REPEAT)
@@ -307,7 +307,7 @@ TEST(TinyXmlDifferential, UnquotedValuesAreTinyXmlsRuns)
     sc_dump_source_t source;
     sc_dump_source_make(unfinished, unfinished, &source);
     const sc_dump_report_t report =
-        sc_dump_diagnose_load(SC_PROFILE_NOT_XML, doc, sc_profile_refusal_t(), &source);
+        sc_dump_diagnose_load(SC_PROFILE_NOT_XML, doc, sc_profile_refusal_t(), &source, nullptr);
     EXPECT_EQ(report.check, SC_DUMP_CHECK_LOAD_XML_ERROR);
     EXPECT_EQ(report.text.find("cannot load: TinyXML: Error parsing Element.: the text ends "
                                "inside the start tag of <dvr>"),

@@ -173,6 +173,11 @@ class ExampleProfile(unittest.TestCase):
     def test_loads_without_reports(self):
         self.assertEqual(self.example.status, 0, self.example.stderr)
         self.assertEqual(self.example.reports, [])
+        # A clean profile leaves standard error empty, with or without a variant.
+        for args in ((), ("--hw-id", "0"), ("--json",)):
+            with self.subTest(args=args):
+                run = run_tool(*args, EXAMPLE)
+                self.assertEqual((run.status, run.stderr_bytes), (0, b""))
 
     def test_every_attribute_lands(self):
         d = self.data
@@ -549,6 +554,21 @@ class Boot(unittest.TestCase):
                 self.assertEqual(lines[4].endswith("; if /dev/rtc0 does not open, the clock is left as it is"),
                                  clock != "minimum", lines[4])
 
+    def test_support_rtc_by_its_sign(self):
+        # Any value but 0 claims an RTC, a negative one too: the device then
+        # asks the board, and reads the RTC where the board has one.
+        for board, has_rtc in (("BOARD_K01", True), ("BOARD_K40", False)):
+            for value in ("-2147483648", "-1", "0", "1", "2147483647"):
+                with self.subTest(board=board, support_rtc=value):
+                    clock = ("minimum" if int(value) == 0 else
+                             "from_rtc" if has_rtc else "minimum_board_without_rtc")
+                    boot = dump([("board_type", board), ("support_rtc", value)]).json()["boot"]
+                    self.assertEqual((boot["support_rtc"], boot["clock"]), (int(value), clock))
+                    words = run_tool("--hw-id", "0", text=profile([("board_type", board), ("support_rtc", value)]))
+                    line = words.record_and_boot()[1].splitlines()[4]
+                    self.assertEqual(line.startswith("  clock: taken from the RTC"), clock == "from_rtc", line)
+                    self.assertEqual("RTC is never read or written" in line, clock == "minimum_board_without_rtc")
+
     def test_the_report_sits_at_its_attribute(self):
         run = dump([("http_port", "80"), ("board_type", "BOARD_K40"), ("support_rtc", "1")])
         self.assertEqual(len(run.reports), 1)
@@ -650,6 +670,15 @@ class DeviceIntegers(unittest.TestCase):
                 self.assertIn('"support_rtc" value "%s" is outside the 32-bit range: the device stores %d'
                               % (value, device_int(value)), run.reports[0])
 
+    def test_the_bounds_of_32_bits(self):
+        # The ends of the range load as written; one past either is reported.
+        for value, outside in (("2147483647", False), ("-2147483648", False), ("2147483648", True),
+                               ("-2147483649", True)):
+            with self.subTest(value):
+                run = dump([("http_port", value)])
+                self.assertEqual(run.json()["http_port"], device_int(value))
+                self.assertEqual(run.checks, ["int-range"] if outside else [], run.stderr)
+
     def test_channel_num_bounds_as_on_the_device(self):
         # 4294967297 is 1 on a 64-bit PC: there only channel 0 would be read.
         run = dump([("channel_num", "4294967297"), ("ptz_chn0_type", "5"), ("ptz_chn31_type", "9")])
@@ -697,6 +726,28 @@ class SilentChanges(unittest.TestCase):
                 shown = held.encode("utf-8", "surrogateescape")
                 self.assertTrue(run.reports[0].endswith(
                     "the device reads \"%s\"" % "".join(chr(b) if 0x20 <= b < 0x7F else "\\x%02x" % b for b in shown)),
+                    run.reports[0])
+
+    def test_bytes_that_are_not_utf8(self):
+        # The device keeps a value's bytes whatever the file declares: Latin-1
+        # bytes are reported with their key, UTF-8 ones are not.
+        for head, value, declared in (
+                ('<?xml version="1.0" encoding="ISO-8859-1"?>\n', "Caméra".encode("latin-1"), "ISO-8859-1"),
+                ('<?xml version="1.0" encoding="UTF-8"?>\n', "Caméra".encode("latin-1"), "UTF-8"),
+                ("", "Außen".encode("latin-1"), None),
+                ('<?xml version="1.0" encoding="ISO-8859-1"?>\n', "Caméra".encode("utf-8"), None)):
+            with self.subTest(head=head, value=value):
+                raw = head.encode() + b'<dvr %s\n  board_name="%s"/>\n' % (KNOWN_BOARD.encode(), value)
+                run = run_tool("--json", "--hw-id", "0", raw=raw)
+                self.assertEqual(run.json()["board_name"].encode("utf-8", "surrogateescape"), value)
+                if declared is None and head:
+                    self.assertEqual((run.status, run.reports), (0, []), run.stderr)
+                    continue
+                self.assertEqual((run.status, run.checks), (1, ["not-utf8"]), run.stderr)
+                shown = "".join(chr(b) if b < 0x80 else "\\x%02x" % b for b in value)
+                self.assertTrue(run.reports[0].endswith(
+                    '%d:3: "board_name" value "%s" holds bytes that are not UTF-8%s: the device stores them as '
+                    'they are' % (2 + bool(head), shown, ' (the file declares "%s")' % declared if declared else "")),
                     run.reports[0])
 
     def test_unquoted_values_as_tinyxml_reads_them(self):
@@ -792,6 +843,12 @@ class ControlBytes(unittest.TestCase):
                 expected = ['error: "support_rtc" value "%s" is not a number: it is ignored [not-a-number]' % h,
                             'error: TinyXML stops reading at text outside every element, "x%sy": the device '
                             'ignores the rest of the file [text-after-root]' % h]
+                # A C1 byte alone is no UTF-8, in both values.
+                if c == b"\x9b":
+                    expected[:0] = ['error: "%s" value "%s" holds bytes that are not UTF-8: the device stores them as '
+                                    'they are [not-utf8]' % (k, v) for k, v in (("board_name", "v\\x9bw"),
+                                                                                 ("support_rtc", "\\x9b"))]
+                    expected[1], expected[2] = expected[2], expected[1]
                 got = [l.partition(": ")[2] for l in run.stderr.splitlines() if REPORT.match(l)]
                 self.assertEqual(got, expected)
                 line = run_tool("--hw-id", "0", raw=raw)
@@ -890,10 +947,40 @@ class LoadFailures(unittest.TestCase):
              r"301 elements \('<' before a name\), more than the 64 "),
             (f"<dvr {KNOWN_BOARD} {attrs}/>", r"1281 attributes \('=' bytes\), more than the 1024 "),
             ("<dvr/>" + " " * 65531, r"65537 bytes, more than the 49152 "),
+            # Where the counted bytes lie.
+            (f"<dvr {KNOWN_BOARD} note='a=b=c'/>\n<!-- " + "k=1 " * 1100 + "-->",
+             r"1104 attributes \('=' bytes\), more than the 1024 a profile may have: 1100 of them in comments, "
+             r"2 in quoted values$"),
+            ("<dvr a='<b<c'>\n<!--" + "<x>" * 300 + "-->" + "<y/>" * 3 + "</dvr>",
+             r"306 elements \('<' before a name\), more than the 64 a profile may have: 300 of them in comments, "
+             r"2 in quoted values$"),
+            (f"<dvr {KNOWN_BOARD} a='<1'/>\n<!--" + "<1" * 300 + "-->",
+             r"303 nodes \('<' bytes\), more than the 256 a profile may have: 301 of them in comments, "
+             r"1 in quoted values$"),
         ):
             with self.subTest(pattern):
                 self.check(run_tool(text=text), r"dvr\.xml: cannot load: " + pattern, "over-bound")
         self.assertEqual(run_tool("--hw-id", "0", text="<dvr %s>" % KNOWN_BOARD + "<x>" * 20 + "</x>" * 20 + "</dvr>").status, 0)
+
+    def test_json_says_why(self):
+        # With --json a file that does not load is one object too: the
+        # reason and the place of the one fatal report.
+        cases = [
+            ("no-such.xml", None),
+            ("dvr.xml", b'<?xml version="1.0"?>\n<dvr a="1"\n  a="2"/>'),
+            ("dvr.xml", b"<dvr/>" + b" " * 65531),
+            ("dvr.xml", b"<root/>"),
+            ("dvr.xml", b"\xff\xfe" + '<dvr a="\x1b[2J"/>'.encode("utf-16-le")),
+        ]
+        for name, raw in cases:
+            with self.subTest(raw=raw):
+                run = run_tool("--json", raw=raw) if raw is not None else run_tool("--json", name)
+                self.assertEqual(run.status, 2, run.stderr)
+                got = run.json()
+                m = REPORT.match(run.stderr.splitlines()[-1])
+                place = [int(n) for n in m["place"].split(":")[1:]] + [None, None]
+                self.assertEqual(got, {"loaded": False, "check": m["check"], "severity": "fatal",
+                                       "line": place[0], "column": place[1], "reason": m["text"]})
 
     def test_not_a_regular_file(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -922,7 +1009,7 @@ class LoadFailures(unittest.TestCase):
 
     def test_bad_command_lines(self):
         for args in (["--hw-id", "4"], ["--hw-id"], ["--hw-id", "-1"], ["--bogus"], ["a.xml", "b.xml"],
-                     ["--probe", "--hw-id", "1"]):
+                     ["--probe", "--hw-id", "1"], ["--probe", "--hw-id", "0"], ["--hw-id=0", "--probe"]):
             with self.subTest(args):
                 run = run_tool(*args)
                 self.assertEqual((run.status, run.stdout), (2, b""))
@@ -1203,14 +1290,16 @@ class HardwareVariant(unittest.TestCase):
                 d = run.json()
                 self.assertEqual([d[k] for k in SUB1G], [0 if hw_id == 1 else 1] * 5)
                 self.assertEqual(d["support_rtc"], 1)
-                self.assertIn("hardware variant %d assumed" % hw_id, run.stderr)
+                # Only what the variant changes goes to standard error.
+                changes = ["sc_dump: hardware variant 1 sets %s to 0 (the file says 1)" % k for k in SUB1G]
+                self.assertEqual(run.stderr.splitlines(), changes if hw_id == 1 else [])
                 self.assertEqual(run.status, 0, "what the variant does is no fault of the file")
 
     def test_no_probe_unless_asked(self):
         run = run_tool("--json", text=profile(self.ATTRS))
         self.assertEqual([run.json()[k] for k in SUB1G], [1] * 5)
         self.assertNotIn("gpio", run.stderr)
-        self.assertIn("hardware variant unknown (no GPIO probe without --probe)", run.stderr)
+        self.assertEqual(run.stderr, "")
         self.assertIsNone(run.json()["boot"]["hw_id"])
         self.assertEqual(run.status, 0)
 

@@ -5,6 +5,7 @@
 #include "sc_dump/source.h"
 #include "sc_dump/tinyxml_read.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -102,11 +103,90 @@ const char *sc_dump_file_kind(uint32_t type)
 
 const char SC_DUMP_UTF16[] = "UTF-16 is not read: save the profile as UTF-8";
 
+// Where the bytes that a count bound counts lie, by a light scan of the
+// file's bytes up to its first NUL, where the counts stop too: in comments,
+// in quoted values (of tags and declarations alike), or elsewhere. Each
+// stretch is counted by the loader's own count. False when they do not add up
+// to the bound's count, which then stands alone.
+struct sc_dump_bound_share_t {
+    size_t comments, values;
+};
+
+enum sc_dump_stretch_t { SC_DUMP_IN_TEXT, SC_DUMP_IN_TAG, SC_DUMP_IN_VALUE, SC_DUMP_IN_COMMENT };
+
+size_t sc_dump_bound_count(const char *text, size_t len, sc_profile_bound_t bound)
+{
+    const sc_profile_counts_t counts = sc_profile_count(text, len);
+    switch (bound) {
+    case SC_PROFILE_BOUND_ELEMENTS:
+        return counts.elements;
+    case SC_PROFILE_BOUND_ATTRIBUTES:
+        return counts.attributes;
+    case SC_PROFILE_BOUND_NODES:
+        return counts.nodes;
+    case SC_PROFILE_BOUND_BYTES:
+        break;
+    }
+    return len;
+}
+
+bool sc_dump_bound_share(const std::string &bytes, sc_profile_bound_t bound, size_t found,
+                         sc_dump_bound_share_t *share)
+{
+    const size_t size = std::min(bytes.find('\0'), bytes.size());
+    const char *b = bytes.c_str();
+    sc_dump_stretch_t state = SC_DUMP_IN_TEXT;
+    char quote = 0;
+    size_t elsewhere = 0;
+    *share = {0, 0};
+    size_t i = 0;
+    while (i < size) {
+        // One stretch: its first byte decides its kind, and it runs to the
+        // byte that ends that kind (that byte included).
+        const size_t start = i;
+        const sc_dump_stretch_t kind =
+            state == SC_DUMP_IN_TEXT && std::strncmp(b + i, "<!--", 4) == 0 ? SC_DUMP_IN_COMMENT
+            : state == SC_DUMP_IN_TEXT && b[i] == '<'                       ? SC_DUMP_IN_TAG
+                                                                            : state;
+        if (kind == SC_DUMP_IN_COMMENT) {
+            const char *end = std::strstr(b + i + 4, "-->");
+            i = end == nullptr || static_cast<size_t>(end - b) >= size ? size : end - b + 3;
+            state = SC_DUMP_IN_TEXT;
+        } else if (kind == SC_DUMP_IN_TAG) {
+            // Past the '<' of a new tag; after a value, from the byte after it.
+            for (i += state == SC_DUMP_IN_TEXT;
+                 i < size && b[i] != '>' && b[i] != '"' && b[i] != '\''; ++i) {
+            }
+            if (i < size && b[i] != '>') {
+                quote = b[i];
+                state = SC_DUMP_IN_VALUE;
+            } else {
+                state = SC_DUMP_IN_TEXT;
+            }
+            i += i < size;
+        } else if (kind == SC_DUMP_IN_VALUE) {
+            for (; i < size && b[i] != quote; ++i) {
+            }
+            i += i < size;
+            state = SC_DUMP_IN_TAG;
+        } else {
+            for (; i < size && b[i] != '<'; ++i) {
+            }
+        }
+        const size_t n = sc_dump_bound_count(b + start, i - start, bound);
+        size_t &where = kind == SC_DUMP_IN_COMMENT ? share->comments
+                        : kind == SC_DUMP_IN_VALUE ? share->values
+                                                   : elsewhere;
+        where += n;
+    }
+    return share->comments + share->values + elsewhere == found;
+}
+
 } // namespace
 
 sc_dump_report_t sc_dump_diagnose_load(sc_profile_status_t status, const TiXmlDocument &doc,
                                        const sc_profile_refusal_t &why,
-                                       const sc_dump_source_t *source)
+                                       const sc_dump_source_t *source, const std::string *bytes)
 {
     if (status == SC_PROFILE_UNREADABLE) {
         return {0, 0, SC_DUMP_CHECK_LOAD_UNREADABLE,
@@ -119,9 +199,15 @@ sc_dump_report_t sc_dump_diagnose_load(sc_profile_status_t status, const TiXmlDo
     }
     if (status == SC_PROFILE_OVER_BOUND) {
         const sc_profile_bound_info_t &bound = sc_profile_bound_info[why.bound];
-        return {0, 0, SC_DUMP_CHECK_LOAD_OVER_BOUND,
-                "cannot load: " + std::to_string(why.found) + " " + bound.what +
-                    ", more than the " + std::to_string(bound.limit) + " a profile may have"};
+        std::string text = "cannot load: " + std::to_string(why.found) + " " + bound.what +
+                           ", more than the " + std::to_string(bound.limit) + " a profile may have";
+        sc_dump_bound_share_t share;
+        if (bytes != nullptr && why.bound != SC_PROFILE_BOUND_BYTES &&
+            sc_dump_bound_share(*bytes, why.bound, why.found, &share)) {
+            text += ": " + std::to_string(share.comments) + " of them in comments, " +
+                    std::to_string(share.values) + " in quoted values";
+        }
+        return {0, 0, SC_DUMP_CHECK_LOAD_OVER_BOUND, text};
     }
     if (source == nullptr) {
         return sc_dump_tinyxml_error(doc, nullptr);

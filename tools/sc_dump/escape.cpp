@@ -79,6 +79,19 @@ size_t sc_dump_utf8_length(const unsigned char *p, size_t left)
     return length;
 }
 
+bool sc_dump_is_utf8(const char *text, size_t length)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    for (size_t i = 0; i < length;) {
+        const size_t n = sc_dump_utf8_length(p + i, length - i);
+        if (n == 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
 std::string sc_dump_plain_text(const char *text, size_t length)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text);

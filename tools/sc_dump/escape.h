@@ -9,6 +9,9 @@
 // nothing past U+10FFFF).
 size_t sc_dump_utf8_length(const unsigned char *p, size_t left);
 
+// True when the length bytes at text are valid UTF-8 throughout.
+bool sc_dump_is_utf8(const char *text, size_t length);
+
 // Every text from the file goes out through one of these, names and
 // excerpts as much as values, so that no byte of a file reaches a terminal
 // as a control: a control is a C0 byte, DEL, a C1 control (U+0080..U+009F,

@@ -95,14 +95,18 @@ const char SC_DUMP_HELP_TAIL[] =
     "\"board_name\": \"...\" or null, \"board_has_rtc\": true|false, \"support_rtc\": N,\n"
     "\"clock\": \"minimum\" | \"from_rtc\" | \"minimum_board_without_rtc\",\n"
     "\"hw_id\": N or null}.\n"
+    "A file that does not load gives one object too: {\"loaded\": false,\n"
+    "\"check\": NAME, \"severity\": \"fatal\", \"line\": N or null, \"column\": N or\n"
+    "null, \"reason\": \"...\"}, the fatal report's.\n"
     "\n"
-    "Standard error carries the loader's own messages, the hardware variant the\n"
-    "dump assumes and what it changes, and one line per thing a device would\n"
-    "silently ignore or change, in file order:\n"
+    "Standard error carries the loader's own messages, what a hardware variant\n"
+    "changes, and one line per thing a device would silently ignore or change,\n"
+    "in file order; nothing at all for a clean profile:\n"
     "  FILE:LINE:COLUMN: SEVERITY: what the device does [CHECK]\n"
     "A file that does not load gets one report of severity fatal, with as much\n"
-    "of the place as is known. A repeated attribute makes the file unloadable,\n"
-    "as on a device.\n"
+    "of the place as is known: where TinyXML refused the text, its own words\n"
+    "and place come first. A repeated attribute makes the file unloadable, as\n"
+    "on a device.\n"
     "\n"
     "Exit status: 0 loaded with nothing to report, 1 loaded with reports,\n"
     "2 not loaded (or a bad command line).\n"
@@ -246,12 +250,6 @@ int sc_dump_apply_variant(sc_config_t *config, int preset, bool probe)
         } else {
             std::fprintf(stderr, "sc_dump: hardware variant %d, read from GPIO 4 and 5\n", hw_id);
         }
-    } else if (hw_id < 0) {
-        std::fprintf(stderr, "sc_dump: hardware variant unknown (no GPIO probe without --probe): "
-                             "the file's values stand; --hw-id N shows a board of variant N\n");
-    } else {
-        std::fprintf(stderr, "sc_dump: hardware variant %d assumed (--hw-id); no GPIO probe\n",
-                     hw_id);
     }
     const sc_config_t read = *config;
     sc_apply_hw_variant(config, hw_id);
@@ -274,6 +272,24 @@ int sc_dump_apply_variant(sc_config_t *config, int preset, bool probe)
         }
     }
     return hw_id;
+}
+
+// The one report of a file that does not load, on standard error, and with
+// --json the same as one object on standard output, so that a reader of the
+// JSON always gets one.
+int sc_dump_not_loaded(const sc_dump_options_t &options, const sc_dump_report_t &failure)
+{
+    sc_dump_report_print(stderr, options.file, failure);
+    if (options.json) {
+        const sc_dump_check_t &check = sc_dump_checks[failure.check];
+        const auto place = [](int n) { return n > 0 ? std::to_string(n) : std::string("null"); };
+        std::printf("{\"loaded\": false, \"check\": \"%s\", \"severity\": \"%s\", \"line\": %s, "
+                    "\"column\": %s, \"reason\": %s}\n",
+                    check.name, sc_dump_severity_name(check.severity), place(failure.row).c_str(),
+                    place(failure.row > 0 ? failure.column : 0).c_str(),
+                    sc_dump_json_text(failure.text.data(), failure.text.size()).c_str());
+    }
+    return SC_DUMP_NOT_LOADED;
 }
 
 } // namespace
@@ -304,17 +320,19 @@ int main(int argc, char **argv)
         sc_dump_source_make(std::move(raw), std::move(parsed), &source);
     }
     if (load != SC_PROFILE_PARSED) {
-        sc_dump_report_print(
-            stderr, options.file,
-            sc_dump_diagnose_load(load, doc, why, load == SC_PROFILE_NOT_XML ? &source : nullptr));
+        // A file past a count bound was read whole: its bytes say where the
+        // counted ones lie.
+        const sc_dump_report_t failure =
+            sc_dump_diagnose_load(load, doc, why, load == SC_PROFILE_NOT_XML ? &source : nullptr,
+                                  load == SC_PROFILE_OVER_BOUND ? &raw : nullptr);
         doc.Clear();
-        return SC_DUMP_NOT_LOADED;
+        return sc_dump_not_loaded(options, failure);
     }
     const TiXmlElement *dvr = doc.FirstChildElement("dvr");
     if (dvr == nullptr) {
-        sc_dump_report_print(stderr, options.file, sc_dump_diagnose_no_dvr(doc, source));
+        const sc_dump_report_t failure = sc_dump_diagnose_no_dvr(doc, source);
         doc.Clear();
-        return SC_DUMP_NOT_LOADED;
+        return sc_dump_not_loaded(options, failure);
     }
 
     sc_config_t config;

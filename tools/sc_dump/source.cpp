@@ -83,7 +83,8 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
     std::vector<sc_dump_report_t> reports;
     int row, column;
 
-    for (const sc_dump_entity_t &e : sc_dump_source_entities(source, dvr)) {
+    const std::vector<sc_dump_entity_t> entities = sc_dump_source_entities(source, dvr);
+    for (const sc_dump_entity_t &e : entities) {
         const TiXmlAttribute *a = e.attribute;
         const std::string written = source->text.substr(e.at, e.end - e.at);
         reports.push_back(
@@ -94,6 +95,30 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
                                   sc_dump_quoted(e.xml) + ")"
                             : " holds an entity that XML does not define") +
                  ": the device reads " + sc_dump_quoted(a->Value())});
+    }
+
+    // The device keeps a value's bytes as they are, whatever the file
+    // declares: what is not UTF-8 shows garbled in every UTF-8 reader.
+    const TiXmlDeclaration *declaration = nullptr;
+    for (const TiXmlNode *n = dvr->GetDocument()->FirstChild();
+         n != nullptr && declaration == nullptr; n = n->NextSibling()) {
+        declaration = n->ToDeclaration();
+    }
+    const std::string declared =
+        declaration != nullptr && declaration->Encoding()[0] != '\0'
+            ? " (the file declares " + sc_dump_quoted(declaration->Encoding()) + ")"
+            : "";
+    // An entity's reading is reported as such.
+    for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next()) {
+        const bool by_entity =
+            std::any_of(entities.begin(), entities.end(),
+                        [a](const sc_dump_entity_t &e) { return e.attribute == a; });
+        if (!by_entity && !sc_dump_is_utf8(a->Value(), std::strlen(a->Value()))) {
+            reports.push_back({a->Row(), a->Column(), SC_DUMP_CHECK_NOT_UTF8,
+                               sc_dump_quoted(a->Name()) + " value " + sc_dump_quoted(a->Value()) +
+                                   " holds bytes that are not UTF-8" + declared +
+                                   ": the device stores them as they are"});
+        }
     }
 
     for (const TiXmlElement *e = dvr->NextSiblingElement("dvr"); e != nullptr;
