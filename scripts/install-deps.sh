@@ -9,10 +9,11 @@
 #   scripts/install-deps.sh memory   measure the program's memory (scripts/measure-memory.sh)
 set -euo pipefail
 
-# systemd: systemd-analyze checks the boot unit. dpkg-dev: dpkg-shlibdeps,
-# the oracle of the device requirements' Debian dependencies.
+# systemd: systemd-analyze checks the boot unit. dpkg-dev: the Debian
+# packages' architecture, and dpkg-shlibdeps, the oracle of their
+# dependencies; lintian checks the packages.
 host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux
-    libxml2-utils systemd dpkg-dev)
+    libxml2-utils systemd dpkg-dev lintian)
 # The init script runs under each shell a device may have; the manual pages
 # are checked by both formatters.
 host_pkgs+=(dash busybox mandoc groff)

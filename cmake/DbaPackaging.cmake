@@ -1,0 +1,117 @@
+# Debian packages through CPack (`cpack` in the build tree, or the target
+# `package`): in the host build the desk tool for the PC, in a cross build
+# the device's parts (the program and its boot files) for the target. The
+# version is the project's, the dependencies what scripts/
+# device-requirements.py finds the packaged program needs, read when the
+# package is made.
+if(CMAKE_VERSION VERSION_LESS 3.19)
+  message(FATAL_ERROR "DBA_PACKAGING needs CMake 3.19 or later (CPACK_PRE_BUILD_SCRIPTS)")
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Debian's name of the target's architecture (Debian package dpkg-dev).
+find_program(DBA_DPKG_ARCHITECTURE dpkg-architecture)
+set(DBA_DEB_ARCH "")
+if(DBA_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+  execute_process(
+    COMMAND ${DBA_DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -q DEB_HOST_ARCH
+    OUTPUT_VARIABLE DBA_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT DBA_DEB_ARCH)
+  message(STATUS "No Debian package: no Debian architecture for '${CMAKE_LIBRARY_ARCHITECTURE}' "
+    "(dpkg-architecture: ${DBA_DPKG_ARCHITECTURE})")
+  return()
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  set(default_package device)
+else()
+  set(default_package desk-tool)
+endif()
+set(DBA_DEB_PACKAGE ${default_package} CACHE STRING
+  "The Debian package this build makes: device (program and boot files) or desk-tool")
+set_property(CACHE DBA_DEB_PACKAGE PROPERTY STRINGS device desk-tool)
+
+# Each package: its name, the install components it carries, the program its
+# dependencies are read from, and what it says of itself.
+if(DBA_DEB_PACKAGE STREQUAL "device")
+  set(CPACK_DEBIAN_PACKAGE_NAME do-before-app)
+  set(components program boot-files man-pages)
+  set(program do_before_app)
+  set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "start-up utility that sets the clock of a video recorder")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "do_before_app runs once at boot, before the device's main application: it
+loads the device profile /etc/dvr/dvr.xml and sets the system clock from the
+RTC, never earlier than a fixed minimum time. Comes with its init script and
+systemd unit. The device's own base library libbase.so must be present.")
+elseif(DBA_DEB_PACKAGE STREQUAL "desk-tool")
+  set(CPACK_DEBIAN_PACKAGE_NAME do-before-app-desk-tool)
+  set(components desk-tool man-pages)
+  set(program sc_dump)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "checker of device profiles for do_before_app")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "sc_dump loads a device profile (dvr.xml) exactly as do_before_app does on
+the device, and prints the record, the problems it finds and the board it
+identifies. Comes with the profile's XML Schema.")
+else()
+  message(FATAL_ERROR "DBA_DEB_PACKAGE: '${DBA_DEB_PACKAGE}' is neither device nor desk-tool")
+endif()
+if(NOT TARGET ${program})
+  message(STATUS "No Debian package: this build has no ${program}")
+  return()
+endif()
+# For the package's test.
+set(DBA_DEB_NAME ${CPACK_DEBIAN_PACKAGE_NAME})
+set(DBA_DEB_PROGRAM ${program})
+# A component that this build does not have (no tools, no manual pages) is
+# left out rather than packaged empty.
+get_cmake_property(known COMPONENTS)
+set(CPACK_COMPONENTS_ALL "")
+foreach(component IN LISTS components)
+  if(component IN_LIST known)
+    list(APPEND CPACK_COMPONENTS_ALL ${component})
+  endif()
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+# The install destinations are relative to the root, as in an image.
+set(CPACK_PACKAGING_INSTALL_PREFIX /)
+set(CPACK_SET_DESTDIR OFF)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_NAME ${CPACK_DEBIAN_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DBA_DEB_ARCH})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_CONTACT "do_before_app developers <do-before-app@example.org>")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Read when the package is made, from the program as built.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/dba-cpack-project.cmake)
+set(readelf ${CMAKE_READELF})
+if(NOT readelf)
+  set(readelf readelf)
+endif()
+file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/device-requirements.py
+    --debian-depends --multiarch ${CMAKE_LIBRARY_ARCHITECTURE} --readelf ${readelf} $<TARGET_FILE:${program}>
+  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_DEPENDS OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR \"device-requirements.py failed on $<TARGET_FILE:${program}>\")
+endif()
+")
+# What Debian ships beside the files (cmake/debian/prepare-package.cmake):
+# the conffiles, the copyright, the changelog, the manual pages compressed,
+# and of those only the pages of programs the package carries.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/prepare-package.cmake)
+set(CPACK_DBA_DEBIAN ${PROJECT_SOURCE_DIR}/cmake/debian)
+set(CPACK_DBA_CONTROL ${PROJECT_BINARY_DIR}/packages/control)
+if(DBA_DEB_PACKAGE STREQUAL "device")
+  # The boot files under etc/.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CPACK_DBA_CONTROL}/conffiles)
+endif()
+include(CPack)
