@@ -6,10 +6,13 @@
 #
 # 1. One whole run of do_before_app with examples/dvr.xml on the simulated
 #    board, against bench/instructions/tinyxml_only, which only lets TinyXML
-#    load the same file, with the same board preloaded (goal: at most 1.15).
+#    load the same file, with the same board preloaded (goal: at most 1.03).
+#    The simulated board's own work (every call into libsimboard.so from
+#    outside it, bench/callgrind-calls-into.py) is left out of both: on a
+#    device the kernel does it, out of sight of any count.
 # 2. One load in the process (bench/instructions/load_once): the loader's
 #    reading of the file, the parse, every key into a record and the release,
-#    against TinyXML's LoadFile and the release (goal: at most 1.10). Neither
+#    against TinyXML's LoadFile and the release (goal: at most 1.05). Neither
 #    includes the hardware probe, which run 1 counts.
 # 3. Beside them, the wall-time ratio of the same two loads from Google
 #    Benchmark (BM_full_over_parse in bench/sc/sc_load_bench.cpp).
@@ -19,8 +22,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 
 build=${1:-build/default}
-whole_goal=1.15
-load_goal=1.10
+whole_goal=1.03
+load_goal=1.05
 
 "$repo"/scripts/install-deps.sh host memory
 command -v valgrind >/dev/null || {
@@ -61,10 +64,18 @@ count() {
         cat "$out.log" >&2
         exit 2
     }
-    awk '/^summary:/ { print $2 }' "$out"
+    local all board
+    all=$(awk '/^summary:/ { print $2 }' "$out")
+    if [ -n "$leave_out" ]; then
+        board=$(python3 "$repo"/bench/callgrind-calls-into.py "$out" "$leave_out")
+        echo "count-instructions: $(basename "$1"): $all instructions, $board of them in the simulated board" >&2
+        all=$((all - board))
+    fi
+    echo "$all"
 }
 
 status=0
+leave_out=
 # Prints two counts and their ratio, and notes a ratio over the goal.
 report() {
     local title=$1 ours_name=$2 ours=$3 peer_name=$4 theirs=$5 goal=$6 ratio
@@ -78,9 +89,11 @@ report() {
     fi
 }
 
+leave_out=libsimboard.so
 whole=$(count -- "$exe")
 whole_peer=$(count -- "$peer")
-report "one whole run on the simulated board, examples/dvr.xml" \
+leave_out=
+report "one whole run on the simulated board, examples/dvr.xml, the board's own work left out" \
     "do_before_app" "$whole" "TinyXML-only program (tinyxml_only)" "$whole_peer" "$whole_goal"
 
 profile="$tmp/work/dvr.xml"

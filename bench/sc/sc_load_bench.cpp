@@ -6,9 +6,10 @@
 //
 // The parse dominates: TinyXML checks each new attribute against every
 // earlier one of its element, so some 600 attributes cost some 170000 name
-// comparisons. Of the loader's own share, most goes to TinyXML's %d
-// conversion of each integer; finding the keys costs one hash of each
-// attribute's name in the key table. Right after a parse that share costs
+// comparisons. The loader's own share is its %d conversion of each integer
+// (sc/sc_number.h, a pass over the digits) and one hash of each attribute's
+// name in the key table; its own reading of the file costs less than
+// LoadFile's. Right after a parse that share costs
 // more than BM_sc_read_profile shows, reading one document again and again: the parse
 // has pushed the attributes' names out of the nearest caches and trained the
 // branch predictors on its own loops.
