@@ -8,6 +8,9 @@
 if(NOT BUILD OR NOT PREFIX)
   message(FATAL_ERROR "usage: cmake -D BUILD=TREE -D PREFIX=DIR -P uninstall.cmake")
 endif()
+# Relative to the folder it is run from, as the install takes them.
+get_filename_component(BUILD ${BUILD} ABSOLUTE)
+get_filename_component(PREFIX ${PREFIX} ABSOLUTE)
 file(STRINGS ${BUILD}/install-components.txt components)
 set(scratch ${BUILD}/uninstall-scratch)
 file(REMOVE_RECURSE ${scratch})

@@ -89,6 +89,23 @@ class Components(unittest.TestCase):
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
         self.assertEqual(files_under(self.tmp), [FOREIGN])
 
+    def test_uninstall_from_a_staging_folder_as_the_readme_says(self):
+        # From the folder above the build tree, with both paths relative.
+        staging = self.tmp / "staging"
+        stage(staging)
+        stage(staging, "desk-tool")
+        (staging / FOREIGN).write_text("")
+        script = Path(__file__).resolve().parents[2] / "cmake" / "uninstall.cmake"
+        out = subprocess.run(
+            [ARGS.cmake, "-D", "BUILD=" + ARGS.build.name, "-D", "PREFIX=" + os.path.relpath(staging, ARGS.build.parent),
+             "-P", str(script)],
+            cwd=ARGS.build.parent,
+            capture_output=True,
+            text=True,
+        )
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        self.assertEqual(files_under(staging), [FOREIGN])
+
 
 def main():
     global ARGS
