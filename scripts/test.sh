@@ -20,7 +20,10 @@ run_suite() {
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== $preset: tests"
-    scripts/without-clock-right ctest --preset "$preset" -j "$jobs"
+    # Each skip is named with its reason: a test that cannot run on this
+    # platform says so, and anything else that skips stands out.
+    scripts/without-clock-right ctest --preset "$preset" -j "$jobs" --output-junit Testing/junit.xml
+    scripts/skipped-tests.py "$preset" "build/$preset/Testing/junit.xml"
     echo "== $preset: done in $((SECONDS - start)) s"
 }
 
