@@ -762,6 +762,9 @@ class SilentChanges(unittest.TestCase):
     DOCUMENTS = [
         ("text after the root element", '<dvr %s/>\n  trailing words' % KNOWN_BOARD,
          r':2:3: TinyXML stops reading at text outside every element, "trailing words": the device ignores'),
+        # Places count as TinyXML counts them: a tab to the next multiple of 4.
+        ("text after a tab", '<dvr %s/>\n\t<x/>words' % KNOWN_BOARD,
+         r':2:9: TinyXML stops reading at text outside every element, "words": the device ignores'),
         ("a second dvr element", '<dvr %s/>\n<dvr support_rtc="1"/>' % KNOWN_BOARD,
          r':2:1: a second top-level <dvr> element is ignored: the device reads the one on line 1$'),
         ("text after a NUL byte", '<dvr %s/>\n\0<dvr/>' % KNOWN_BOARD,

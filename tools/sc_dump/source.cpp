@@ -39,16 +39,13 @@ void sc_dump_source_make(std::string raw, std::string text, sc_dump_source_t *so
                           ? static_cast<size_t>(stop - padded.c_str())
                           : source->text.size();
     source->stop = std::min(at, source->text.size());
+    source->utf8_from = sc_dump_places_make(&source->text, scratch).utf8_from;
 }
 
 void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *row, int *column)
 {
-    const std::string &text = source->text;
-    const size_t end = std::min(offset, text.size());
-    const size_t newline = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
-    const size_t line_start = newline == std::string::npos ? 0 : newline + 1;
-    *row = 1 + static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
-    *column = static_cast<int>(end - line_start) + 1;
+    const sc_dump_places_t places = {&source->text, source->utf8_from};
+    sc_dump_places_at(&places, offset, row, column);
 }
 
 std::vector<sc_dump_entity_t> sc_dump_source_entities(const sc_dump_source_t *source,

@@ -15,13 +15,15 @@ struct sc_dump_source_t {
     std::string raw;  // the file's bytes
     std::string text; // what the loader hands TinyXML: up to the first NUL, line ends as LF
     size_t stop;      // where in text TinyXML's parser stops; text.size() when it reads all
+    size_t utf8_from; // where TinyXML starts counting places by characters (tinyxml_read.h)
 };
 
 // From the bytes and the text of one load (sc_profile_load_keeping), so that
 // every report is about what the load saw.
 void sc_dump_source_make(std::string raw, std::string text, sc_dump_source_t *source);
 
-// Line and column (1-based, in bytes) of an offset in source->text.
+// Line and column (1-based) of an offset in source->text, as TinyXML counts
+// them, so that every place in a report is counted alike.
 void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *row, int *column);
 
 // A quoted value of the dvr element, as written, whose entities TinyXML
