@@ -7,9 +7,9 @@
 
 #include "base_log.h"
 #include "misc_board.h"
+#include "misc_rtc_time.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/rtc.h>
@@ -33,31 +33,9 @@ const useconds_t RTC_RETRY_SLEEP_US = 10000;
 // The read logs this fixed line number, which log readers key on.
 const int RTC_READ_LOG_LINE = 577;
 
-// Converts a broken-down UTC time: the process zone is swapped for UTC around
-// one mktime and restored exactly as it was, set or unset. Without memory to
-// remember the zone by, the time counts as not convertible rather than leave
-// the process in another zone.
-time_t rtc_mktime_utc(struct tm *tm)
-{
-    const char *old = std::getenv("TZ");
-    char *saved = nullptr;
-    if (old != nullptr) {
-        saved = strdup(old);
-        if (saved == nullptr)
-            return (time_t)-1;
-    }
-
-    setenv("TZ", "UTC 0", 1);
-    tzset();
-    const time_t t = mktime(tm);
-    if (saved != nullptr)
-        setenv("TZ", saved, 1);
-    else
-        unsetenv("TZ");
-    tzset();
-    std::free(saved);
-    return t;
-}
+// Every line with a time_t is printed as the device's 32-bit time_t gives
+// it, which log readers know byte for byte; a wider time_t is printed whole.
+const bool TIME_T_IS_INT = sizeof(time_t) == sizeof(int);
 
 } // namespace
 
@@ -103,14 +81,12 @@ time_t misc_rtc_read(int utc)
     }
     // Let the conversion decide daylight saving by itself.
     tm.tm_isdst = -1;
-    const time_t t = utc ? rtc_mktime_utc(&tm) : mktime(&tm);
-    // A time_t wider than long (a 32-bit build with 64-bit time) is logged
-    // whole; every other build logs the line exactly as log readers know it.
-    if (sizeof(time_t) > sizeof(long))
+    const time_t t = utc ? misc_rtc_utc_seconds(&tm) : mktime(&tm);
+    if (TIME_T_IS_INT)
+        __wrap_printf("func:%s line:%d t=%ld.\n", "misc_rtc_read", RTC_READ_LOG_LINE, (long)t);
+    else
         __wrap_printf("func:%s line:%d t=%lld.\n", "misc_rtc_read", RTC_READ_LOG_LINE,
                       (long long)t);
-    else
-        __wrap_printf("func:%s line:%d t=%ld.\n", "misc_rtc_read", RTC_READ_LOG_LINE, (long)t);
     return t;
 }
 
@@ -138,35 +114,45 @@ void misc_rtc_write(time_t seconds, int utc)
         __wrap_printf("Could not set the RTC time");
 }
 
-int misc_rtc_to_sysclock(int utc)
+int misc_rtc_set_sysclock(time_t seconds)
 {
+    struct timeval tv;
+    tv.tv_sec = seconds;
+    tv.tv_usec = 0;
+    if (settimeofday(&tv, nullptr) == 0)
+        return 0;
+    if (TIME_T_IS_INT)
+        __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%d\n", (int)seconds);
+    else
+        __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%lld\n", (long long)seconds);
+    return -1;
+}
+
+int misc_rtc_copy_to_sysclock(int utc, time_t *reading)
+{
+    *reading = 0;
     if (misc_board_support_rtc() == 0) {
         __wrap_printf("Product does not support rtc.\n");
         return 0;
     }
 
-    time_t t = 0;
-    int tries = 0;
-    for (;;) {
-        t = misc_rtc_read(utc);
-        if (t > 0)
-            break;
-        __wrap_printf("misc_rtc_read failed. ret(%d)\n", (int)t);
-        usleep(RTC_RETRY_SLEEP_US);
-        if (++tries == RTC_READ_TRIES)
-            return -1;
-    }
-
-    struct timeval tv;
-    tv.tv_sec = t;
-    tv.tv_usec = 0;
-    if (settimeofday(&tv, nullptr) < 0) {
-        // Whole in a 32-bit build with 64-bit time, as in the read's line.
-        if (sizeof(time_t) > sizeof(long))
-            __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%lld\n", (long long)t);
+    for (int tries = 0; tries < RTC_READ_TRIES; ++tries) {
+        const time_t t = misc_rtc_read(utc);
+        if (t > 0) {
+            *reading = t;
+            return misc_rtc_set_sysclock(t);
+        }
+        if (TIME_T_IS_INT)
+            __wrap_printf("misc_rtc_read failed. ret(%d)\n", (int)t);
         else
-            __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%d\n", (int)t);
-        return -1;
+            __wrap_printf("misc_rtc_read failed. ret(%lld)\n", (long long)t);
+        usleep(RTC_RETRY_SLEEP_US);
     }
-    return 0;
+    return -1;
+}
+
+int misc_rtc_to_sysclock(int utc)
+{
+    time_t reading;
+    return misc_rtc_copy_to_sysclock(utc, &reading);
 }

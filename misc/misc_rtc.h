@@ -26,3 +26,9 @@ void misc_rtc_write(time_t seconds, int utc);
 // Copies the RTC into the system clock: 0 on success (and on a board without
 // RTC), -1 when five reads gave no time or the clock could not be set.
 int misc_rtc_to_sysclock(int utc);
+// The same copy, which also gives in *reading the positive time it read and
+// tried to set, or 0 when no read gave one (or the board has no RTC).
+int misc_rtc_copy_to_sysclock(int utc, time_t *reading);
+// Sets the system clock to an RTC reading: 0, or -1 with the copy's failure
+// line in the log. The one place where a reading of the RTC becomes the clock.
+int misc_rtc_set_sysclock(time_t seconds);

@@ -5,6 +5,7 @@ the board recorded, and the final system clock and RTC."""
 import os
 import shlex
 import subprocess
+from contextlib import ExitStack
 import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -36,6 +37,10 @@ class Board:
     preload_ahead: List[str] = field(default_factory=list)  # preloaded ahead of the board, seeing its calls first
     env: Dict[str, str] = field(default_factory=dict)  # more environment
     args: List[str] = field(default_factory=list)  # the program's command-line arguments
+    # Where the program's standard output goes: "capture" (read back as the
+    # log), "closed-pipe" (a pipe whose reader is gone), "full" (/dev/full)
+    # or "closed" (no descriptor 1 at all).
+    stdout: str = "capture"
 
 
 @dataclass
@@ -106,14 +111,28 @@ class Runner:
                 env["TZ"] = board.tz
             env.update(board.env)
             preload = ":".join(os.path.abspath(p) for p in board.preload_ahead + [self.lib] + board.preload)
-            proc = subprocess.run(
-                self._command(preload) + board.args,
-                cwd=work,
-                env=env,
-                stdin=subprocess.DEVNULL,
-                capture_output=True,
-                timeout=self.timeout,
-            )
+            command = self._command(preload) + board.args
+            with ExitStack() as stack:
+                out = subprocess.PIPE
+                if board.stdout == "closed-pipe":
+                    reader, writer = os.pipe()
+                    os.close(reader)
+                    out = stack.enter_context(os.fdopen(writer, "wb"))
+                elif board.stdout == "full":
+                    out = stack.enter_context(open("/dev/full", "wb"))
+                elif board.stdout == "closed":
+                    command = ["sh", "-c", 'exec "$@" >&-', "sh"] + command
+                elif board.stdout != "capture":
+                    raise ValueError("stdout: " + board.stdout)
+                proc = subprocess.run(
+                    command,
+                    cwd=work,
+                    env=env,
+                    stdin=subprocess.DEVNULL,
+                    stdout=out,
+                    stderr=subprocess.PIPE,
+                    timeout=self.timeout,
+                )
             events_file = sim / "events"
             events = events_file.read_text().splitlines() if events_file.exists() else []
             rtc_file = sim / "rtc" / "time"
@@ -123,7 +142,7 @@ class Runner:
                 gpio[line] = {p.name: p.read_bytes() for p in d.iterdir()}
             return Run(
                 status=proc.returncode,
-                log=proc.stdout,
+                log=proc.stdout or b"",
                 stderr=proc.stderr,
                 events=events,
                 clock=int((sim / "clock").read_text().split()[0]),

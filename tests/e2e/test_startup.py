@@ -236,6 +236,101 @@ class StartUp(unittest.TestCase):
         events = ["rtc_open ok", rtc_read_event(LATER), settime(LATER), rtc_read_event(LATER), "rtc_close"]
         self.check(board, log, 0, events, LATER, LATER)
 
+    def test_latest_successful_read_decides(self):
+        # Sequences where the copy and the last read disagree: the last read
+        # that succeeds decides, a failed one is no reading.
+        copy_failed = file_line("misc_rtc_to_sysclock() failed.\n")
+        copy_set_failed = "misc_rtc_to_sysclock settimeofday() failed,sec:%d\n"
+        five_failed = ["rtc_read EIO", "usleep 10000"] * 5
+        cases = [
+            # name, read script (the RTC itself reads LATER), settimeofday
+            # fails, log after the probe, clock events after the open, clock
+            ("busy at power-on: five copy reads fail, the last read is good",
+             ["EIO"] * 5, False,
+             (READ_FAILED + TRY_FAILED % 0) * 5 + copy_failed + RTC_LOG % LATER,
+             five_failed + [rtc_read_event(LATER), settime(LATER)], LATER),
+            ("interrupted five times, then good", ["EINTR"] * 5, False,
+             (READ_FAILED + TRY_FAILED % 0) * 5 + copy_failed + RTC_LOG % LATER,
+             [e.replace("EIO", "EINTR") for e in five_failed] + [rtc_read_event(LATER), settime(LATER)],
+             LATER),
+            ("the copy reads an earlier time, the last read a good one", [str(EARLY)], False,
+             RTC_LOG % EARLY + RTC_LOG % LATER,
+             [rtc_read_event(EARLY), settime(EARLY), rtc_read_event(LATER), settime(LATER)], LATER),
+            ("a good copy, then the last read fails", [str(LATER), "EIO"], False,
+             RTC_LOG % LATER + READ_FAILED,
+             [rtc_read_event(LATER), settime(LATER), "rtc_read EIO"], LATER),
+            ("a good copy at the minimum, then the last read is interrupted", [str(MIN_TIME), "EINTR"],
+             False, RTC_LOG % MIN_TIME + READ_FAILED,
+             [rtc_read_event(MIN_TIME), settime(MIN_TIME), "rtc_read EINTR"], MIN_TIME),
+            ("the last read's copy fails too, and says so", ["EIO"] * 5, True,
+             (READ_FAILED + TRY_FAILED % 0) * 5 + copy_failed + RTC_LOG % LATER + copy_set_failed % LATER,
+             five_failed + [rtc_read_event(LATER), settime(LATER, "EPERM")], BEFORE),
+        ]
+        for name, script, clock_fail, log, events, clock in cases:
+            with self.subTest(name):
+                board = Board(profile=profile(support_rtc="1"), rtc=LATER, rtc_reads=script,
+                              clock_fail=clock_fail)
+                self.check(board, NO_GPIO.decode() + log, 0, ["rtc_open ok"] + events + ["rtc_close"],
+                           clock, LATER)
+
+    def test_times_wider_than_32_bits_are_logged_whole(self):
+        # An RTC reset to 1900 reads as a time before 1901; a 32-bit time_t
+        # cannot hold it and the conversion fails.
+        t = -2208988800 if TIME_BITS == 64 else -1
+        board = Board(profile=profile(support_rtc="1"), rtc=-2208988800)
+        log = (
+            NO_GPIO.decode()
+            + (RTC_LOG % t + TRY_FAILED % t) * 5
+            + file_line("misc_rtc_to_sysclock() failed.\n")
+            + RTC_LOG % t
+            + file_line("adjust time..\n")
+        )
+        run = RUNNER.run(board)
+        self.assertEqual(run.log, log.encode())
+        self.assertEqual((run.status, run.clock, run.rtc), (0, MIN_TIME, MIN_TIME))
+        if TIME_BITS == 64:
+            board = Board(profile=profile(support_rtc="1"), rtc=PAST_2038, clock_fail=True)
+            run = RUNNER.run(board)
+            self.assertIn(b"misc_rtc_to_sysclock settimeofday() failed,sec:%d\n" % PAST_2038, run.log)
+            self.assertEqual(run.status, 0)
+
+
+class BrokenLog(unittest.TestCase):
+    """Whatever becomes of the log, the clock work runs to its end."""
+
+    def test_failing_sinks_leave_the_clock_work_alone(self):
+        # The probe logs during the load already, before any clock work.
+        for sink in ("closed-pipe", "full", "closed"):
+            with self.subTest(sink):
+                board = Board(profile=profile(support_rtc="1"), rtc=EARLY, stdout=sink)
+                run = RUNNER.run(board)
+                self.assertEqual(run.status, 0, run.stderr)
+                self.assertEqual(run.log, b"")
+                self.assertEqual(
+                    clock_events(run),
+                    ["rtc_open ok", rtc_read_event(EARLY), settime(EARLY), rtc_read_event(EARLY),
+                     settime(MIN_TIME), SET_MIN, "rtc_close"],
+                )
+                self.assertEqual((run.clock, run.rtc), (MIN_TIME, MIN_TIME))
+
+    def test_each_message_is_out_before_the_next_call(self):
+        # The board kills the program at a read, as a power cut would: every
+        # message logged before it is on standard output all the same.
+        cases = [
+            ("at the first read", ["KILL"], ""),
+            ("after a failed read", ["EIO", "KILL"], READ_FAILED + TRY_FAILED % 0),
+            ("after a good copy", [str(LATER), "KILL"], RTC_LOG % LATER),
+            ("after the copy failed", ["EIO"] * 5 + ["KILL"],
+             (READ_FAILED + TRY_FAILED % 0) * 5 + file_line("misc_rtc_to_sysclock() failed.\n")),
+        ]
+        for name, script, log in cases:
+            with self.subTest(name):
+                board = Board(profile=profile(support_rtc="1"), rtc=LATER, rtc_reads=script)
+                run = RUNNER.run(board)
+                self.assertEqual(run.status, -9, run.stderr)
+                self.assertEqual(run.log, (NO_GPIO.decode() + log).encode())
+                self.assertEqual(run.events[-1], "rtc_read KILL")
+
 
 class Probe(unittest.TestCase):
     """The hardware-variant probe over GPIO lines 4 and 5, seen from outside."""

@@ -7,6 +7,7 @@
 #include "misc_rtc.h"
 #include "sc.h"
 
+#include <csignal>
 #include <sys/time.h>
 
 namespace
@@ -14,6 +15,44 @@ namespace
 
 // The RTC keeps UTC on every product.
 const int RTC_KEEPS_UTC = 1;
+
+// The log may go to a pipe whose reader is gone: whatever the base library
+// does with its output, a broken pipe must fail only that write, never end
+// the start-up before the clock is set.
+void survive_a_broken_log()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void set_minimum_time(const struct timeval &min_time)
+{
+    settimeofday(&min_time, nullptr);
+}
+
+// With the RTC open: the latest reading that succeeds decides. One at or
+// after the minimum leaves the system clock at such a reading of this run
+// and the RTC as it is; an earlier one, or none at all, sets both clocks to
+// the minimum. A read that fails is no reading, so a busy RTC whose copy
+// reads all fail is still copied from its last read, and a good copy is not
+// undone by a last read that fails.
+void set_clock_from_rtc(const struct timeval &min_time)
+{
+    time_t copied = 0;
+    if (misc_rtc_copy_to_sysclock(RTC_KEEPS_UTC, &copied) < 0)
+        __wrap_printf("File(%s) misc_rtc_to_sysclock() failed.\n", __FILE__);
+
+    // A failed read gives 0 or -1.
+    const time_t last = misc_rtc_read(RTC_KEEPS_UTC);
+    const time_t latest = last > 0 ? last : copied;
+    if (latest < MISC_MIN_SYSTEM_TIME) {
+        __wrap_printf("File(%s) adjust time..\n", __FILE__);
+        set_minimum_time(min_time);
+        misc_rtc_write(MISC_MIN_SYSTEM_TIME, RTC_KEEPS_UTC);
+    } else if (copied < MISC_MIN_SYSTEM_TIME) {
+        // The copy left the clock at no good reading; the last one goes in.
+        misc_rtc_set_sysclock(last);
+    }
+}
 
 } // namespace
 
@@ -23,6 +62,8 @@ int main(int argc, char **argv)
     int args_status;
     if (dba_args_answered(argc, argv, &args_status))
         return args_status;
+
+    survive_a_broken_log();
 
     if (sc_load_config() < 0) {
         __wrap_printf("File(%s) sc_load_config failed\n", __FILE__);
@@ -36,7 +77,7 @@ int main(int argc, char **argv)
     if (sc_get_support_rtc() == 0) {
         // Without an RTC any clock reading is a guess; the minimum is at least
         // the same guess on every boot.
-        settimeofday(&min_time, nullptr);
+        set_minimum_time(min_time);
         return 0;
     }
 
@@ -45,16 +86,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    if (misc_rtc_to_sysclock(RTC_KEEPS_UTC) < 0)
-        __wrap_printf("File(%s) misc_rtc_to_sysclock() failed.\n", __FILE__);
-
-    // A failed read gives 0 or -1, which is below the minimum as well.
-    if (misc_rtc_read(RTC_KEEPS_UTC) < MISC_MIN_SYSTEM_TIME) {
-        __wrap_printf("File(%s) adjust time..\n", __FILE__);
-        settimeofday(&min_time, nullptr);
-        misc_rtc_write(MISC_MIN_SYSTEM_TIME, RTC_KEEPS_UTC);
-    }
-
+    set_clock_from_rtc(min_time);
     misc_rtc_close();
     return 0;
 }

@@ -1,0 +1,483 @@
+// Runs the real do_before_app on the simulated board once for every sequence
+// of RTC read outcomes up to a given length, and checks each run against the
+// clock's rule: the latest read that succeeds decides. A reading at or after
+// the minimum leaves the system clock at such a reading of the run and the
+// RTC unwritten; an earlier one, or none, sets both clocks to the minimum.
+// Every run must end with status 0, write the RTC with the minimum or not at
+// all, and print each reading it took in its read line. With a failing
+// settimeofday the status stays 0 and each failed copy logs its value.
+//
+// One process forks and execs every run itself, as many at a time as there
+// are cores: a run costs the program's own start and little else.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <initializer_list>
+#include <linux/capability.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+const long long MIN_TIME = 1562112000; // 2019-07-03 00:00:00 UTC
+// The system clock before each run: later than the minimum, and no reading
+// of any run, so a run that should set the clock and does not shows.
+const long long CLOCK_BEFORE = 1600000000;
+// What the RTC holds past the script: a good time of its own.
+const long long RTC_OWN_TIME = MIN_TIME + 100 * 86400;
+// The copy reads at most five times, then the start-up once more.
+const int MOST_READS = 6;
+const char SET_MIN_FIELDS[] = "sec=0 min=0 hour=0 mday=3 mon=6 year=119 wday=3 yday=183 isdst=0";
+
+enum Outcome { FAILS_EIO, FAILS_EINTR, EARLIER, AT_MINIMUM, LATER, OUTCOMES };
+const char *const OUTCOME_NAMES[OUTCOMES] = {"EIO", "EINTR", "earlier", "at", "later"};
+
+// A reading of read `i` (from 0): each read's own value, so that the clock
+// shows which one it took. 0 for a failed read.
+long long reading_of(Outcome o, int i)
+{
+    switch (o) {
+    case EARLIER:
+        return MIN_TIME - 1 - i;
+    case AT_MINIMUM:
+        return MIN_TIME;
+    case LATER:
+        return MIN_TIME + 86400LL * (i + 1);
+    default:
+        return 0;
+    }
+}
+
+std::string script_word(Outcome o, int i)
+{
+    if (o == FAILS_EIO || o == FAILS_EINTR)
+        return OUTCOME_NAMES[o];
+    return std::to_string(reading_of(o, i));
+}
+
+struct Options {
+    std::string exe, lib, profile;
+    std::vector<std::string> emulator;
+    int depth = MOST_READS;
+    int clock_fail_depth = 4;
+    int jobs = 0;
+};
+
+struct Case {
+    std::vector<Outcome> script;
+    bool clock_fail = false;
+};
+
+std::string describe(const Case &c)
+{
+    std::string text = c.clock_fail ? "[settimeofday fails]" : "";
+    for (Outcome o : c.script)
+        text += std::string(text.empty() ? "" : " ") + OUTCOME_NAMES[o];
+    return text.empty() ? "(no script)" : text;
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool put(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool starts_with(const std::string &s, const std::string &prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A folder of its own for each run at a time, made once and reset per run.
+struct Slot {
+    std::string root, board, work;
+    Case running;
+    pid_t pid = -1;
+};
+
+bool make_slot(const std::string &base, int n, const Options &opt, Slot *slot)
+{
+    slot->root = base + "/" + std::to_string(n);
+    slot->board = slot->root + "/board";
+    slot->work = slot->root + "/work";
+    if (mkdir(slot->root.c_str(), 0700) != 0 || mkdir(slot->board.c_str(), 0700) != 0 ||
+        mkdir((slot->board + "/rtc").c_str(), 0700) != 0 || mkdir(slot->work.c_str(), 0700) != 0)
+        return false;
+    return put(slot->work + "/dvr.xml", slurp(opt.profile));
+}
+
+bool prepare(const Slot &slot, const Case &c)
+{
+    std::string script;
+    for (size_t i = 0; i < c.script.size(); ++i)
+        script += script_word(c.script[i], (int)i) + "\n";
+    unlink((slot.board + "/events").c_str());
+    const std::string fail = slot.board + "/clock_fail";
+    if (c.clock_fail ? !put(fail, "") : (unlink(fail.c_str()) != 0 && errno != ENOENT))
+        return false;
+    return put(slot.board + "/clock", std::to_string(CLOCK_BEFORE) + "\n") &&
+           put(slot.board + "/rtc/time", std::to_string(RTC_OWN_TIME) + "\n") &&
+           put(slot.board + "/rtc/reads", script);
+}
+
+// Only async-signal-safe calls between fork and exec.
+pid_t start(const Slot &slot, const std::vector<char *> &argv, const std::vector<char *> &envp)
+{
+    const std::string log = slot.root + "/log", err = slot.root + "/err";
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int out_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (out_fd < 0 || err_fd < 0 || null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+        dup2(err_fd, 2) < 0 || chdir(slot.work.c_str()) != 0)
+        _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+struct Expected {
+    int reads = 0;                   // how many reads the run makes
+    std::vector<long long> readings; // the readings of its successful reads, in order
+    std::vector<long long> good;     // those at or after the minimum
+    bool minimum = false;            // both clocks end at the minimum
+};
+
+// What the start-up's steps and the rule make of a script: the copy reads
+// until one gives a time, five times at most, then one read more.
+Expected expect(const Case &c)
+{
+    Expected e;
+    long long latest = 0;
+    bool copied = false;
+    for (int i = 0; i < MOST_READS; ++i) {
+        const bool scripted = i < (int)c.script.size();
+        const long long value = scripted ? reading_of(c.script[i], i) : RTC_OWN_TIME;
+        ++e.reads;
+        if (value > 0) {
+            e.readings.push_back(value);
+            if (value >= MIN_TIME)
+                e.good.push_back(value);
+            latest = value;
+        }
+        if (i == MOST_READS - 1 || copied)
+            break;
+        copied = value > 0;
+    }
+    e.minimum = latest < MIN_TIME;
+    return e;
+}
+
+struct Seen {
+    int status = -1;
+    std::string log, err;
+    std::vector<std::string> events;
+    long long clock = 0, rtc = 0;
+};
+
+long long number_in(const std::string &path)
+{
+    return std::strtoll(slurp(path).c_str(), nullptr, 10);
+}
+
+// The values of the log's lines that begin with `prefix` and end in `suffix`.
+std::vector<long long> logged_values(const std::string &log, const std::string &prefix, char suffix)
+{
+    std::vector<long long> values;
+    for (size_t at = log.find(prefix); at != std::string::npos;
+         at = log.find(prefix, at + prefix.size())) {
+        const char *start = log.c_str() + at + prefix.size();
+        char *end = nullptr;
+        const long long v = std::strtoll(start, &end, 10);
+        if (end != start && *end == suffix)
+            values.push_back(v);
+        else
+            values.push_back(-999);
+    }
+    return values;
+}
+
+// Empty when the run keeps every rule; else what it broke.
+std::string check(const Case &c, const Seen &s)
+{
+    const Expected e = expect(c);
+    std::vector<std::string> problems;
+    if (s.status != 0)
+        problems.push_back("exit status " + std::to_string(s.status));
+    if (!s.err.empty())
+        problems.push_back("standard error is not empty");
+
+    int reads = 0, sets = 0;
+    std::vector<long long> failed_clock_sets;
+    for (const std::string &ev : s.events) {
+        if (starts_with(ev, "rtc_read "))
+            ++reads;
+        if (starts_with(ev, "rtc_set ")) {
+            ++sets;
+            if (ev.find(SET_MIN_FIELDS) == std::string::npos)
+                problems.push_back("the RTC was written with another time than the minimum");
+        }
+        if (starts_with(ev, "settimeofday EPERM "))
+            failed_clock_sets.push_back(std::strtoll(ev.c_str() + 19, nullptr, 10));
+        if (starts_with(ev, "clock_settime"))
+            problems.push_back("clock_settime was called");
+    }
+    if (reads != e.reads)
+        problems.push_back("made " + std::to_string(reads) + " reads, not " +
+                           std::to_string(e.reads));
+    if (logged_values(s.log, "func:misc_rtc_read line:577 t=", '.') != e.readings)
+        problems.push_back("the read lines do not show the readings");
+
+    if (e.minimum) {
+        if (sets != 1 || s.rtc != MIN_TIME)
+            problems.push_back("the RTC was written " + std::to_string(sets) +
+                               " times, not once with the minimum");
+        if (!c.clock_fail && s.clock != MIN_TIME)
+            problems.push_back("the system clock ended at " + std::to_string(s.clock) +
+                               ", not at the minimum");
+    } else {
+        if (sets != 0 || s.rtc != RTC_OWN_TIME)
+            problems.push_back("the RTC was written though a good reading decided");
+        if (!c.clock_fail && std::find(e.good.begin(), e.good.end(), s.clock) == e.good.end())
+            problems.push_back("the system clock ended at " + std::to_string(s.clock) +
+                               ", no good reading of the run");
+    }
+    if (c.clock_fail) {
+        if (s.clock != CLOCK_BEFORE)
+            problems.push_back("a failing settimeofday changed the clock");
+        // Each failed copy of a reading logs its value; the minimum's own
+        // setting, the run's last, is not reported.
+        std::vector<long long> copies = failed_clock_sets;
+        if (e.minimum && !copies.empty() && copies.back() == MIN_TIME)
+            copies.pop_back();
+        if (logged_values(s.log, "misc_rtc_to_sysclock settimeofday() failed,sec:", '\n') != copies)
+            problems.push_back("the failed copies' lines do not show their values");
+        if (!e.minimum && std::find_first_of(copies.begin(), copies.end(), e.good.begin(),
+                                             e.good.end()) == copies.end())
+            problems.push_back("no good reading was tried on the system clock");
+    }
+
+    std::string text;
+    for (const std::string &p : problems)
+        text += "  " + p + "\n";
+    return text;
+}
+
+Seen collect(const Slot &slot, int wait_status)
+{
+    Seen s;
+    s.status = WIFEXITED(wait_status)
+                   ? WEXITSTATUS(wait_status)
+                   : 1000 + (WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0);
+    s.log = slurp(slot.root + "/log");
+    s.err = slurp(slot.root + "/err");
+    s.events = lines_of(slurp(slot.board + "/events"));
+    s.clock = number_in(slot.board + "/clock");
+    s.rtc = number_in(slot.board + "/rtc/time");
+    return s;
+}
+
+std::vector<Case> cases_up_to(int depth, bool clock_fail)
+{
+    std::vector<Case> cases;
+    for (int length = 0; length <= depth; ++length) {
+        long long count = 1;
+        for (int i = 0; i < length; ++i)
+            count *= OUTCOMES;
+        for (long long n = 0; n < count; ++n) {
+            Case c;
+            c.clock_fail = clock_fail;
+            long long digits = n;
+            for (int i = 0; i < length; ++i) {
+                c.script.push_back(static_cast<Outcome>(digits % OUTCOMES));
+                digits /= OUTCOMES;
+            }
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+// Nothing started here may hold the right to set the real clock.
+bool drop_clock_right()
+{
+    prctl(PR_CAPBSET_DROP, CAP_SYS_TIME, 0, 0, 0);
+    return prctl(PR_CAPBSET_READ, CAP_SYS_TIME, 0, 0, 0) == 0;
+}
+
+int usage(const char *why)
+{
+    std::fprintf(stderr,
+                 "clock_sweep: %s\n"
+                 "usage: clock_sweep --exe PROGRAM --lib LIBSIMBOARD --profile DVR_XML\n"
+                 "         [--emulator 'CMD ...'] [--depth N] [--clock-fail-depth N] [--jobs N]\n",
+                 why);
+    return 2;
+}
+
+bool parse(int argc, char **argv, Options *opt)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i], value = argv[i + 1];
+        if (name == "--exe")
+            opt->exe = value;
+        else if (name == "--lib")
+            opt->lib = value;
+        else if (name == "--profile")
+            opt->profile = value;
+        else if (name == "--emulator") {
+            std::istringstream words(value);
+            for (std::string w; words >> w;)
+                opt->emulator.push_back(w);
+        } else if (name == "--depth")
+            opt->depth = std::atoi(value.c_str());
+        else if (name == "--clock-fail-depth")
+            opt->clock_fail_depth = std::atoi(value.c_str());
+        else if (name == "--jobs")
+            opt->jobs = std::atoi(value.c_str());
+        else
+            return false;
+    }
+    // Each run starts in a folder of its own.
+    for (std::string *path : {&opt->exe, &opt->lib, &opt->profile}) {
+        char *whole = realpath(path->c_str(), nullptr);
+        if (whole == nullptr)
+            return false;
+        *path = whole;
+        std::free(whole);
+    }
+    return argc % 2 == 1 && opt->depth >= 0 && opt->depth <= MOST_READS &&
+           opt->clock_fail_depth <= MOST_READS;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options opt;
+    if (!parse(argc, argv, &opt))
+        return usage("bad arguments");
+    if (!drop_clock_right())
+        return usage("cannot drop the right to set the clock");
+    if (opt.jobs <= 0)
+        opt.jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+
+    char base_pattern[] = "/tmp/clock_sweep.XXXXXX";
+    if (mkdtemp(base_pattern) == nullptr)
+        return usage("cannot make a folder under /tmp");
+    const std::string base = base_pattern;
+
+    std::vector<Case> cases = cases_up_to(opt.depth, false);
+    if (opt.clock_fail_depth >= 0) {
+        const std::vector<Case> failing = cases_up_to(opt.clock_fail_depth, true);
+        cases.insert(cases.end(), failing.begin(), failing.end());
+    }
+
+    // One environment and command line for every run; the board folder is
+    // each slot's own, so it comes last and changes per slot.
+    std::vector<std::string> env_text = {"LD_PRELOAD=" + opt.lib};
+    if (const char *asan = std::getenv("ASAN_OPTIONS"))
+        env_text.push_back(std::string("ASAN_OPTIONS=") + asan);
+    std::vector<std::string> args_text;
+    if (!opt.emulator.empty()) {
+        // The preload belongs to the program, never to the emulator itself.
+        args_text = opt.emulator;
+        args_text.push_back("-E");
+        args_text.push_back(env_text[0]);
+        env_text.erase(env_text.begin());
+    }
+    args_text.push_back(opt.exe);
+
+    std::vector<Slot> slots(opt.jobs);
+    std::vector<std::vector<std::string>> slot_env(opt.jobs, env_text);
+    for (int n = 0; n < opt.jobs; ++n) {
+        if (!make_slot(base, n, opt, &slots[n]))
+            return usage("cannot set up a board folder");
+        slot_env[n].push_back("SIMBOARD_DIR=" + slots[n].board);
+    }
+    std::vector<char *> argv_run;
+    for (std::string &a : args_text)
+        argv_run.push_back(&a[0]);
+    argv_run.push_back(nullptr);
+
+    const auto began = std::chrono::steady_clock::now();
+    size_t next = 0, done = 0, failed = 0;
+    std::map<pid_t, int> running;
+    while (done < cases.size()) {
+        for (int n = 0; n < opt.jobs && next < cases.size(); ++n) {
+            Slot &slot = slots[n];
+            if (slot.pid > 0)
+                continue;
+            slot.running = cases[next++];
+            std::vector<char *> envp;
+            for (std::string &e : slot_env[n])
+                envp.push_back(&e[0]);
+            envp.push_back(nullptr);
+            if (!prepare(slot, slot.running) || (slot.pid = start(slot, argv_run, envp)) < 0)
+                return usage("cannot start a run");
+            running[slot.pid] = n;
+        }
+        int wait_status = 0;
+        const pid_t pid = waitpid(-1, &wait_status, 0);
+        if (pid < 0) {
+            if (errno == EINTR)
+                continue;
+            return usage("lost a run");
+        }
+        auto it = running.find(pid);
+        if (it == running.end())
+            continue;
+        Slot &slot = slots[it->second];
+        running.erase(it);
+        slot.pid = -1;
+        ++done;
+        const Seen seen = collect(slot, wait_status);
+        const std::string problems = check(slot.running, seen);
+        if (!problems.empty() && ++failed <= 5) {
+            std::printf("FAILED: %s\n%s  log:\n%s\n  events:\n", describe(slot.running).c_str(),
+                        problems.c_str(), seen.log.c_str());
+            for (const std::string &ev : seen.events)
+                std::printf("    %s\n", ev.c_str());
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+    const std::string cleanup = "rm -rf '" + base + "'";
+    if (std::system(cleanup.c_str()) != 0)
+        std::fprintf(stderr, "clock_sweep: could not remove %s\n", base.c_str());
+    std::printf("clock sweep: %zu runs (every script of up to %d reads, and of up to %d with a "
+                "failing settimeofday), %zu failed, %.1f s on %d at a time\n",
+                cases.size(), opt.depth, opt.clock_fail_depth, failed, seconds, opt.jobs);
+    return failed == 0 ? 0 : 1;
+}
