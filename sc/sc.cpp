@@ -6,7 +6,6 @@
 #include "sc_profile_file.h"
 #include "sc_read.h"
 
-#include <cstring>
 #include <new>
 
 sc_config_t sc_config;
@@ -21,8 +20,7 @@ int sc_load_config()
     }
     // TinyXML and the floating conversion report a failed allocation by
     // throwing std::bad_alloc: the load then fails, with the document
-    // released on the way out. Only a successful load writes the record, so
-    // it was all zero before this one began, and zero it is again.
+    // released on the way out, the record untouched and nothing logged.
     try {
         TiXmlDocument doc("dvr.xml");
         if (sc_profile_load(&doc, "dvr.xml", nullptr) != SC_PROFILE_PARSED) {
@@ -32,14 +30,8 @@ int sc_load_config()
         if (dvr == nullptr) {
             return -1;
         }
-        try {
-            sc_read_profile(dvr, &sc_config);
-        } catch (const std::bad_alloc &) {
-            std::memset(&sc_config, 0, sizeof sc_config);
-            throw;
-        }
-        // Set once nothing can fail any more: the probe and the adjustment
-        // allocate nothing that could.
+        // A std::bad_alloc from the read comes before it writes a field.
+        sc_read_profile(dvr, &sc_config);
         g_sc_config_loaded = 1;
         if (g_hw_id < 0) {
             g_hw_id = misc_probe_hw_id();

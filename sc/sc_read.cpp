@@ -26,6 +26,23 @@ const sc_sales_channel_name_t SC_SALES_CHANNELS[] = {
     {"smb", 3},
 };
 
+// The floating keys of the schema, in reading order.
+constexpr size_t SC_DOUBLE_KEYS = 0
+#define SC_DOUBLE(field) +1
+#include "sc_keys.def"
+    ;
+
+// The floating keys' values, converted before the walk: their conversion is
+// the one step of a read that can fail (for lack of memory, by
+// std::bad_alloc), and done first it fails before the walk has logged
+// anything or written a field. Stored at their place in the walk, as read
+// there.
+struct sc_doubles_t {
+    double value[SC_DOUBLE_KEYS];
+    bool number[SC_DOUBLE_KEYS];
+    size_t next; // the next one the walk stores
+};
+
 template <typename T> T *sc_field(sc_config_t *config, uint32_t offset)
 {
     return reinterpret_cast<T *>(reinterpret_cast<char *>(config) + offset);
@@ -76,13 +93,25 @@ size_t sc_read_sensor_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, si
     return 1;
 }
 
-size_t sc_read_double_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t,
-                          sc_config_t *config)
+void sc_convert_doubles(const sc_attr_slots_t *attrs, sc_doubles_t *doubles)
 {
-    const TiXmlAttribute *attr = sc_attr_slots_find(attrs, keys, 0);
-    double value;
-    if (attr != nullptr && sc_number_double(attr->Value(), &value)) {
-        *sc_field<double>(config, keys->offset) = value;
+    size_t n = 0;
+    for (size_t i = 0; i < sc_key_count; ++i) {
+        if (sc_keys[i].kind == SC_KIND_DOUBLE) {
+            const TiXmlAttribute *attr = sc_attr_slots_find(attrs, &sc_keys[i], 0);
+            doubles->number[n] =
+                attr != nullptr && sc_number_double(attr->Value(), &doubles->value[n]);
+            ++n;
+        }
+    }
+    doubles->next = 0;
+}
+
+size_t sc_read_double_key(sc_doubles_t *doubles, const sc_key_t *keys, sc_config_t *config)
+{
+    const size_t n = doubles->next++;
+    if (doubles->number[n]) {
+        *sc_field<double>(config, keys->offset) = doubles->value[n];
     }
     return 1;
 }
@@ -150,8 +179,8 @@ size_t sc_read_sales_channel_key(const sc_attr_slots_t *attrs, const sc_key_t *k
 
 // A switch rather than a table indexed by kind: -Wswitch then names any kind
 // added to sc_kind_t without a reader.
-size_t sc_read_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t left,
-                   sc_config_t *config)
+size_t sc_read_key(const sc_attr_slots_t *attrs, sc_doubles_t *doubles, const sc_key_t *keys,
+                   size_t left, sc_config_t *config)
 {
     switch (keys->kind) {
     case SC_KIND_TEXT:
@@ -161,7 +190,7 @@ size_t sc_read_key(const sc_attr_slots_t *attrs, const sc_key_t *keys, size_t le
     case SC_KIND_SENSOR:
         return sc_read_sensor_key(attrs, keys, left, config);
     case SC_KIND_DOUBLE:
-        return sc_read_double_key(attrs, keys, left, config);
+        return sc_read_double_key(doubles, keys, config);
     case SC_KIND_PTZ_CHANNELS:
         return sc_read_ptz_channels(attrs, keys, left, config);
     case SC_KIND_STREAM_BUFFER:
@@ -186,8 +215,10 @@ void sc_read_profile(const TiXmlElement *dvr, sc_config_t *config)
 {
     sc_attr_slots_t attrs;
     sc_attr_slots_fill(&attrs, dvr);
+    sc_doubles_t doubles;
+    sc_convert_doubles(&attrs, &doubles);
     for (size_t i = 0; i < sc_key_count;) {
-        i += sc_read_key(&attrs, &sc_keys[i], sc_key_count - i, config);
+        i += sc_read_key(&attrs, &doubles, &sc_keys[i], sc_key_count - i, config);
     }
 }
 

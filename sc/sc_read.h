@@ -12,7 +12,9 @@
 // Reads the keys of the profile schema from the attributes of dvr into
 // *config, in reading order, each by the rule of its kind. Fields whose key is
 // absent or unusable keep what *config held, except the two image sensors,
-// which are always written.
+// which are always written. Throws std::bad_alloc when a floating value's
+// conversion runs out of memory, before any field is written or any message
+// logged.
 void sc_read_profile(const TiXmlElement *dvr, sc_config_t *config);
 
 // Applies what the hardware variant (0..3, or -1 when unknown) says over what

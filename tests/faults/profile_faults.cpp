@@ -16,6 +16,9 @@
 // on (each retry of an interrupted call is a call of its own).
 // PROFILE_FAULTS=alloc:N fails the Nth allocation with ENOMEM (not in a
 // build with PROFILE_FAULTS_SYSCALLS_ONLY, which counts no allocation).
+// What the calls below this library allocate is not counted: that is the
+// simulated board's own work (a GPIO file's path, say), which on a device the
+// kernel does.
 // PROFILE_FAULTS_REPORT=FILE: at exit, the window's counts go there, one line
 // per system call ("syscall stat", "syscall open", "syscall read", ...) and one
 // line "allocations N".
@@ -55,6 +58,7 @@ struct pf_state_t {
     pf_kind_t kind;
     unsigned long at;
     unsigned long count;
+    int forwarding; // calls below this library under way
     bool window_open;
     bool window_done;
     int profile_fd;
@@ -63,7 +67,7 @@ struct pf_state_t {
     const char *names[PF_SYSCALLS_MAX];
 };
 
-pf_state_t g_pf = {false, PF_NONE, PF_EIO, 0, 1, false, false, -1, 0, 0, {}};
+pf_state_t g_pf = {false, PF_NONE, PF_EIO, 0, 1, 0, false, false, -1, 0, 0, {}};
 
 void pf_configure()
 {
@@ -108,6 +112,16 @@ void *pf_real(const char *name)
 
 #define PF_REAL(name) reinterpret_cast<decltype(&::name)>(pf_real(#name))
 
+// call(), a call to the layer below, with the allocations it makes left
+// uncounted.
+template <typename Call> auto pf_forward(Call call) -> decltype(call())
+{
+    ++g_pf.forwarding;
+    const auto result = call();
+    --g_pf.forwarding;
+    return result;
+}
+
 bool pf_is_profile(const char *path)
 {
     return path != nullptr && std::strcmp(path, "dvr.xml") == 0;
@@ -151,7 +165,7 @@ bool pf_syscall(const char *name)
 bool pf_allocation_fails()
 {
     pf_configure();
-    if (!g_pf.window_open) {
+    if (!g_pf.window_open || g_pf.forwarding > 0) {
         return false;
     }
     const unsigned long n = ++g_pf.allocations;
@@ -175,7 +189,7 @@ template <typename Open> int pf_open(const char *path, Open real)
     if (profile && pf_fails("open")) {
         return -1;
     }
-    const int fd = real();
+    const int fd = pf_forward(real);
     if (profile && fd >= 0) {
         g_pf.profile_fd = fd;
     }
@@ -188,7 +202,7 @@ template <typename Stat> int pf_stat(const char *path, Stat real)
     if (pf_is_profile(path) && pf_at_profile() && pf_fails("stat")) {
         return -1;
     }
-    return real();
+    return pf_forward(real);
 }
 
 template <typename Stat> int pf_fstat(int fd, Stat real)
@@ -196,7 +210,7 @@ template <typename Stat> int pf_fstat(int fd, Stat real)
     if (g_pf.window_open && fd >= 0 && fd == g_pf.profile_fd && pf_fails("fstat")) {
         return -1;
     }
-    return real();
+    return pf_forward(real);
 }
 
 mode_t pf_mode(int flags, va_list args)
@@ -292,12 +306,12 @@ PF_EXPORT ssize_t read(int fd, void *buf, size_t count)
     static const auto real = PF_REAL(read);
     if (g_pf.window_open && fd >= 0 && fd == g_pf.profile_fd && pf_syscall("read")) {
         if (g_pf.kind == PF_SHORT) {
-            return real(fd, buf, count > 1 ? count / 2 : count);
+            return pf_forward([&] { return real(fd, buf, count > 1 ? count / 2 : count); });
         }
         errno = g_pf.kind == PF_EINTR ? EINTR : EIO;
         return -1;
     }
-    return real(fd, buf, count);
+    return pf_forward([&] { return real(fd, buf, count); });
 }
 
 PF_EXPORT int close(int fd)
@@ -306,7 +320,7 @@ PF_EXPORT int close(int fd)
     if (fd >= 0 && fd == g_pf.profile_fd) {
         g_pf.profile_fd = -1;
     }
-    return real(fd);
+    return pf_forward([&] { return real(fd); });
 }
 
 // A sanitizer's runtime brings an allocator of its own, which must stay the

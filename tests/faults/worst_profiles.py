@@ -88,15 +88,18 @@ def most_attributes(b):
 
 def long_values(b):
     """Values far longer than any real one in each kind of key: integers of
-    thousands of digits, support_rtc's among them (past the C library's own buffer for a number),
-    a floating value as long, a text, p2pagents past its work buffer, and a
-    long attribute name."""
+    thousands of digits (past the C library's own buffer for a number),
+    support_rtc's among them, a floating value as long, a text, p2pagents past
+    its work buffer, and a long attribute name. Its p2pagents logs a message
+    (an entry without its ')') and is read before the floating key: a
+    conversion that fails after it must fail the load with the one message
+    all the same."""
     digits = b"7" * 3000
     # support_rtc itself among them: a conversion that failed quietly would
     # leave it 0, and the run would set the clock without the RTC.
     doc = (b'<dvr support_rtc="' + b"0" * 3000 + b'1" channel_num="' + digits + b'" ipc_sensor=" -' + digits +
            b'" white_led_max_power_ratio="0.' + digits + b'" board_type="' + b"B" * 3000 +
-           b'" p2pagents="' + b"n(z);" * 600 + b'" sb_main_count_1="' + digits + b'" ptz_chn0_type="' + digits +
+           b'" p2pagents="a(x;' + b"n(z);" * 600 + b'" sb_main_count_1="' + digits + b'" ptz_chn0_type="' + digits +
            b'" ' + b"n" * 3000 + b'="1" sales_channel="smb"/>')
     return _check("long_values", doc, b)
 
