@@ -240,7 +240,7 @@ std::string generated(std::mt19937 *rng)
 }
 
 // A text changed in one place: cut short, an attribute of it written again,
-// a value's quotes dropped, or an entity put into a value.
+// a value's quotes dropped, a value or an entity put in, or one byte.
 std::string near_miss(const std::string &text, std::mt19937 *rng)
 {
     if (text.empty()) {
@@ -248,7 +248,7 @@ std::string near_miss(const std::string &text, std::mt19937 *rng)
     }
     std::string out = text;
     const size_t at = std::uniform_int_distribution<size_t>(0, text.size() - 1)(*rng);
-    switch (std::uniform_int_distribution<int>(0, 3)(*rng)) {
+    switch (std::uniform_int_distribution<int>(0, 4)(*rng)) {
     case 0:
         out.resize(at);
         break;
@@ -268,8 +268,13 @@ std::string near_miss(const std::string &text, std::mt19937 *rng)
         }
         break;
     }
-    default:
+    case 3:
         out.insert(at, pick(rng, VALUES));
+        break;
+    default:
+        // Any byte but NUL: a tab, a lead byte whose step runs past the
+        // next character, a continuation byte alone.
+        out.insert(at, 1, static_cast<char>(std::uniform_int_distribution<int>(1, 255)(*rng)));
         break;
     }
     return out;
