@@ -64,8 +64,11 @@ class Package(unittest.TestCase):
         # theirs, compressed.
         programs = {Path(f).name for f in files if f.startswith("usr/bin/")}
         self.assertEqual(programs, set(ARGS.programs))
-        for page in (f for f in files if f.startswith("usr/share/man/")):
+        pages = [f for f in files if f.startswith("usr/share/man/")]
+        for page in pages:
             self.assertRegex(page, r"/man\d/(%s)\.\d\.gz$" % "|".join(programs))
+        if "man-pages" in (ARGS.build / "install-components.txt").read_text().split():
+            self.assertEqual({Path(p).name.split(".")[0] for p in pages}, programs)
 
     def test_its_sc_dump_runs_on_the_examples(self):
         if "sc_dump" not in ARGS.programs:
