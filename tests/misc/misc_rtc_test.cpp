@@ -204,4 +204,42 @@ TEST_F(RtcTest, BoardWithoutRtcRefusesEveryAccess)
     EXPECT_TRUE(events("settimeofday").empty());
 }
 
+// The copy tells which time it read, whether or not the clock took it; 0
+// when no read gave one or the board has no RTC.
+TEST_F(RtcTest, CopyGivesTheTimeItRead)
+{
+    struct Case {
+        const char *name;
+        const char *setup; // board file created empty, or nullptr
+        const char *reads; // the read script
+        const char *board_type;
+        int result;
+        time_t reading;
+    };
+    const Case cases[] = {
+        {"second read good", nullptr, "EIO 1735732800", "", 0, LATER},
+        {"clock refuses", "clock_fail", "1735732800", "", -1, LATER},
+        {"an earlier time", nullptr, "EINTR 1514764800", "", 0, 1514764800},
+        {"no read gives a time", nullptr, "EIO EIO EIO EIO EIO 1735732800", "", -1, 0},
+        {"board without RTC", nullptr, "1735732800", "BOARD_K40", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh board and a closed device for each case.
+        TearDown();
+        SetUp();
+        rtc_at(LATER);
+        put("rtc/reads", c.reads);
+        if (c.setup != nullptr)
+            put(c.setup, "");
+        std::strcpy(sc_config.board_type, c.board_type);
+        ASSERT_EQ(misc_rtc_open(), 0);
+        testing::internal::CaptureStdout();
+        time_t reading = -5;
+        EXPECT_EQ(misc_rtc_copy_to_sysclock(1, &reading), c.result);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reading, c.reading);
+    }
+}
+
 } // namespace
