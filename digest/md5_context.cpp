@@ -1,6 +1,8 @@
 // The MD5 context: start, absorb and finish a message (RFC 1321, steps 1-5).
 #include "md5.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +14,27 @@ const unsigned char PADDING[MD5_BLOCK_SIZE] = {0x80};
 
 // Bytes of a message of 56 modulo 64 bytes leave room for the bit count.
 const uint32_t COUNT_OFFSET = 56;
+
+// A plain memset of a context that is never read again may be dropped by the
+// compiler. Stores through volatile lvalues are observable behaviour, so none
+// of these may be; each member is stored as its own type. Portable C++,
+// unlike the C library's explicit wipes, which not every C library of the
+// field has.
+template <typename T, std::size_t N> void wipe_array(T (&a)[N])
+{
+    volatile T *v = a;
+    for (std::size_t i = 0; i < N; ++i)
+        v[i] = 0;
+}
+
+void wipe(Md5_context *ctx)
+{
+    wipe_array(ctx->state);
+    wipe_array(ctx->count);
+    wipe_array(ctx->buffer);
+    // Nor may later code move above the stores.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 void store_le32(unsigned char *p, uint32_t value)
 {
@@ -78,7 +101,5 @@ void Md5_final(unsigned char digest[MD5_DIGEST_SIZE], Md5_context *ctx)
     for (int i = 0; i < 4; ++i) {
         store_le32(&digest[4 * i], ctx->state[i]);
     }
-    // A plain memset of a context that is never read again may be dropped by
-    // the compiler; this one may not.
-    explicit_bzero(ctx, sizeof *ctx);
+    wipe(ctx);
 }

@@ -2,8 +2,9 @@
 # Builds everything and runs every test: on this PC, under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the device's 32-bit ARM build under qemu (as
 # it is, and with a 64-bit time_t), the clock tests under ThreadSanitizer, and
-# each fuzz target for a short while. Nothing it runs may set the real clock:
-# as root, every suite runs without CAP_SYS_TIME.
+# each fuzz target for a short while; then the product alone in C++14. Nothing
+# it runs may set the real clock: as root, every suite runs without
+# CAP_SYS_TIME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,3 +34,7 @@ run_suite armhf
 run_suite armhf-time64
 run_suite tsan
 scripts/fuzz-smoke.sh
+# The product alone in C++14, as vendor SDKs build it, with GCC and with clang
+# (installed for the fuzz targets); its binary checks run on what comes out.
+run_suite cxx14-gcc
+run_suite cxx14-clang

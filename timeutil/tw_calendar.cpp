@@ -3,29 +3,38 @@
 
 #include "base_log.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace
 {
 
-const int32_t SECONDS_PER_DAY = 86400;
-const int FEBRUARY = 2;
+constexpr int32_t SECONDS_PER_DAY = 86400;
+constexpr int FEBRUARY = 2;
 
 // The one list of month lengths; the seconds table below is derived from it.
 constexpr int32_t COMMON_YEAR_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-constexpr std::array<int32_t, 24> month_seconds_table()
+// Entry i of the seconds table. One value per call, so that the table below is
+// built in one constant initializer: a C++14 compiler cannot write through
+// std::array in a constant expression, and a table filled that way moves to
+// start-up initialisation in writable memory.
+constexpr int32_t month_seconds(int i)
 {
-    std::array<int32_t, 24> table = {};
-    for (int m = 0; m < 12; ++m) {
-        const int32_t leap_extra = m + 1 == FEBRUARY ? 1 : 0;
-        table[m] = (COMMON_YEAR_DAYS[m] + leap_extra) * SECONDS_PER_DAY;
-        table[12 + m] = COMMON_YEAR_DAYS[m] * SECONDS_PER_DAY;
-    }
-    return table;
+    return i < 12 ? (COMMON_YEAR_DAYS[i] + (i + 1 == FEBRUARY ? 1 : 0)) * SECONDS_PER_DAY
+                  : COMMON_YEAR_DAYS[i - 12] * SECONDS_PER_DAY;
+}
+
+template <std::size_t... I>
+constexpr std::array<int32_t, sizeof...(I)> month_seconds_table(std::index_sequence<I...>)
+{
+    return {{month_seconds(static_cast<int>(I))...}};
 }
 
 } // namespace
 
-const std::array<int32_t, 24> tw_month_seconds = month_seconds_table();
+constexpr std::array<int32_t, 24> tw_month_seconds =
+    month_seconds_table(std::make_index_sequence<24>());
 
 int tw_is_leap_year(int year)
 {
