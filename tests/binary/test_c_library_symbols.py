@@ -58,6 +58,9 @@ C_LIBRARY = {
     "strdup": "POSIX",
     "strnlen": "POSIX.1-2008; glibc and uClibc-ng both have it",
     "snprintf": "C99",
+    "sscanf": "C89",
+    "__isoc99_sscanf": "sscanf as glibc's headers name it (glibc 2.7 on); with uClibc-ng's"
+    " headers the call is sscanf itself",
     # The base library's log sink.
     "vfprintf": "C89",
     "fflush": "C89",
@@ -79,10 +82,13 @@ OTHERS = [
     (re.compile(r"^(__libc_start_main|__gmon_start__|__cxa_finalize|_ITM_\w+"
                 r"|__register_frame_info|__deregister_frame_info)$"),
      "start files"),
+    # The compiler's own helpers (64-bit division on 32-bit cores, ARM's
+    # run-time ABI), from its runtime library.
+    (re.compile(r"^__(u?(div|mod)di3|udivmoddi4|aeabi_\w+)$"), "compiler runtime"),
     # The C++ runtime and unwinder that come with the toolchain: the std
     # namespace, operators new and delete, the C++ ABI and the unwinder.
     (re.compile(r"^(_ZN?K?St|_ZT[ISV]St|_Zn[wa]|_Zd[la]"
-                r"|__cxa_\w+|__gxx_personality_v0|_Unwind_\w+|__aeabi_\w+)"),
+                r"|__cxa_\w+|__gxx_personality_v0|_Unwind_\w+)"),
      "C++ runtime"),
     (re.compile(r"^_Z(NK?|T[ISV])\d+TiXml"), "TinyXML"),
     (re.compile(r"^__wrap_printf$"), "the base library"),
