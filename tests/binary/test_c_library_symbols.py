@@ -25,6 +25,7 @@ C_LIBRARY = {
     "write": "POSIX; the sysfs GPIO lines",
     "stat": "POSIX; the profile is checked before it is opened",
     "fstat": "POSIX",
+    "signal": "C89; SIGPIPE is ignored during the start-up",
     "usleep": "POSIX.1-2001 (obsolescent there, kept by every C library here)",
     "__errno_location": "errno of a threaded C library: glibc and uClibc-ng alike",
     # Time conversions and the time zone.
