@@ -199,7 +199,8 @@ const char *const VALUES[] = {"\"1\"",
                               "\"\xC3\xA9&lt;\"",
                               "\"\t&gt;\n\"",
                               "x\"y",
-                              "\"unclosed"};
+                              "\"unclosed",
+                              "\"\xF0"};
 const char *const BLANKS[] = {" ", "\n", "\t", "  \t", "\n\t "};
 const char *const EQUALS[] = {"=", " = ", "\n=\t", ""};
 const char *const ENDS[] = {"/>",

@@ -1,6 +1,8 @@
 // What TinyXML read, by its own rules and routines (see tinyxml_read.h).
 #include "sc_dump/tinyxml_read.h"
 
+#include "sc_profile_file.h"
+
 #include <utility>
 
 namespace
@@ -82,9 +84,14 @@ TiXmlEncoding sc_dump_places_encoding(const sc_dump_places_t *places, size_t off
     return offset >= places->utf8_from ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN;
 }
 
-const char *sc_dump_places_text(const sc_dump_places_t *places, size_t offset)
+// The text as the parser had it: TinyXML steps over a character by the
+// length its first byte announces, so it gets the loader's padding after the
+// text, which no step can get past.
+std::string sc_dump_padded(const std::string &text)
 {
-    return places->text->c_str() + offset;
+    std::string padded = text;
+    padded.append(SC_PROFILE_TEXT_PAD, '\0');
+    return padded;
 }
 
 // The last element of the tree in document order: the one the parser made
@@ -159,13 +166,14 @@ sc_dump_places_t sc_dump_places_make(const std::string *text, const TiXmlDocumen
         return places;
     }
     TiXmlDeclaration read;
-    const char *end = read.Parse(text->c_str() + at, nullptr, TIXML_ENCODING_UNKNOWN);
+    const std::string padded = sc_dump_padded(*text);
+    const char *end = read.Parse(padded.c_str() + at, nullptr, TIXML_ENCODING_UNKNOWN);
     const char *encoding = declaration->Encoding();
     if (end != nullptr &&
         (*encoding == '\0' ||
          sc_dump_tinyxml_t::StringEqual(encoding, "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
          sc_dump_tinyxml_t::StringEqual(encoding, "UTF8", true, TIXML_ENCODING_UNKNOWN))) {
-        places.utf8_from = static_cast<size_t>(end - text->c_str());
+        places.utf8_from = static_cast<size_t>(end - padded.c_str());
     }
     return places;
 }
@@ -197,7 +205,8 @@ sc_dump_tag_t sc_dump_read_tag(const sc_dump_places_t *places, size_t offset)
     // TiXmlElement::Parse up to the end of its start tag, with TinyXML's
     // attribute parser for each attribute.
     sc_dump_tag_t tag = {"", {}, SC_DUMP_TAG_BAD, offset};
-    const char *base = sc_dump_places_text(places, 0);
+    const std::string padded = sc_dump_padded(*places->text);
+    const char *base = padded.c_str();
     const TiXmlEncoding encoding = sc_dump_places_encoding(places, offset);
     const char *p = sc_dump_tinyxml_t::SkipWhiteSpace(base + offset, encoding);
     if (*p != '<') {
