@@ -335,6 +335,21 @@ bool drop_clock_right()
     return prctl(PR_CAPBSET_READ, CAP_SYS_TIME, 0, 0, 0) == 0;
 }
 
+void remove_tree(const std::string &base)
+{
+    const std::string command = "rm -rf '" + base + "'";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "clock_sweep: could not remove %s\n", base.c_str());
+}
+
+// Ends the sweep on a fault of its own, removing its folders.
+int give_up(const std::string &base, const char *why)
+{
+    remove_tree(base);
+    std::fprintf(stderr, "clock_sweep: %s\n", why);
+    return 2;
+}
+
 int usage(const char *why)
 {
     std::fprintf(stderr,
@@ -422,7 +437,7 @@ int main(int argc, char **argv)
     std::vector<std::vector<std::string>> slot_env(opt.jobs, env_text);
     for (int n = 0; n < opt.jobs; ++n) {
         if (!make_slot(base, n, opt, &slots[n]))
-            return usage("cannot set up a board folder");
+            return give_up(base, "cannot set up a board folder");
         slot_env[n].push_back("SIMBOARD_DIR=" + slots[n].board);
     }
     std::vector<char *> argv_run;
@@ -444,7 +459,7 @@ int main(int argc, char **argv)
                 envp.push_back(&e[0]);
             envp.push_back(nullptr);
             if (!prepare(slot, slot.running) || (slot.pid = start(slot, argv_run, envp)) < 0)
-                return usage("cannot start a run");
+                return give_up(base, "cannot start a run");
             running[slot.pid] = n;
         }
         int wait_status = 0;
@@ -452,7 +467,7 @@ int main(int argc, char **argv)
         if (pid < 0) {
             if (errno == EINTR)
                 continue;
-            return usage("lost a run");
+            return give_up(base, "lost a run");
         }
         auto it = running.find(pid);
         if (it == running.end())
@@ -473,9 +488,7 @@ int main(int argc, char **argv)
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-    const std::string cleanup = "rm -rf '" + base + "'";
-    if (std::system(cleanup.c_str()) != 0)
-        std::fprintf(stderr, "clock_sweep: could not remove %s\n", base.c_str());
+    remove_tree(base);
     std::printf("clock sweep: %zu runs (every script of up to %d reads, and of up to %d with a "
                 "failing settimeofday), %zu failed, %.1f s on %d at a time\n",
                 cases.size(), opt.depth, opt.clock_fail_depth, failed, seconds, opt.jobs);
