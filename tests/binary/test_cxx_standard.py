@@ -1,0 +1,55 @@
+"""Every object of the product is compiled in the C++ standard that the
+build's cache setting names: a plain set() of the standard somewhere in the
+tree would override -DCMAKE_CXX_STANDARD=14 without a word. Read from what
+GCC records in each object's debug information (its producer: "GNU C++14
+12.2.0 ... -std=c++14 ..."); other compilers record no standard there."""
+
+import argparse
+import re
+import subprocess
+import sys
+import unittest
+
+ARGS = None
+
+PRODUCER = re.compile(r"DW_AT_producer\b.*?(GNU C\+\+(\d+) .*)$", re.M)
+
+
+def producer(path):
+    # Another toolchain's readelf may not know the options: no record then.
+    out = subprocess.run(
+        [ARGS.readelf, "--debug-dump=info", "--dwarf-depth=1", path],
+        capture_output=True, text=True,
+    ).stdout
+    return PRODUCER.search(out)
+
+
+class CxxStandard(unittest.TestCase):
+    def test_every_object_has_the_standard_of_the_cache(self):
+        checked = 0
+        for path in ARGS.objects:
+            m = producer(path)
+            if not m:
+                continue
+            checked += 1
+            with self.subTest(object=path):
+                self.assertEqual(m.group(2), ARGS.standard, m.group(1))
+                self.assertIn(" -std=c++%s " % ARGS.standard, m.group(1) + " ")
+        if checked == 0:
+            self.skipTest("no object records its standard (another compiler, or no debug information)")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--readelf", required=True)
+    parser.add_argument("--standard", required=True)
+    parser.add_argument("--objects", required=True, action="append",
+                        help="object files, separated by ';'")
+    ARGS, rest = parser.parse_known_args()
+    ARGS.objects = [p for arg in ARGS.objects for p in arg.split(";") if p]
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
