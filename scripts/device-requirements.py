@@ -79,13 +79,13 @@ def facts(cmd, path):
             library_of[m.group(1)] = current
     imports = []
     for line in readelf(cmd, ["--dyn-syms", "-W"], path).splitlines():
-        m = re.match(r"^\s*\d+:\s+\S+\s+\d+\s+\S+\s+\S+\s+\S+\s+UND\s+(\S+)@(\S+)", line)
+        m = re.match(r"^\s*\d+:\s+\S+\s+\d+\s+\S+\s+\S+\s+\S+\s+UND\s+([^@\s]+)(?:@(\S+))?", line)
         if m:
             imports.append((m.group(1), m.group(2)))
 
     families = {}
     for symbol, version in imports:
-        m = VERSION_NAME.match(version)
+        m = VERSION_NAME.match(version or "")
         if not m:
             continue
         family, number = m.groups()
@@ -172,33 +172,59 @@ def newest(versions):
     return best
 
 
+def symbols_of(text, soname):
+    """{name@version: minver} of the soname's part of a symbols file."""
+    table = {}
+    inside = False
+    for line in text.splitlines():
+        if line and not line[0].isspace() and line[0] not in "|*#":
+            inside = line.split()[0] == soname
+        elif inside:
+            m = re.match(r"^\s+(?:\([^)]*\))?(\S+@\S+)\s+(\S+)", line)
+            if m:
+                table[m.group(1)] = m.group(2)
+    return table
+
+
+def minimum_version(f, triple, soname, package):
+    """The lowest version of the package with every symbol the executable
+    takes from the library: from the package's symbols file (a symbol without
+    a version is listed as name@Base), else its shlibs file."""
+    symbols = dpkg_info(package, triple, "symbols")
+    if symbols:
+        table = symbols_of(symbols, soname)
+        wanted = []
+        for symbol, version in f["imports"]:
+            if version is None:
+                wanted.append(table.get(symbol + "@Base"))
+            elif f["library_of"].get(version) == soname:
+                wanted.append(table.get("%s@%s" % (symbol, version)))
+        return newest(v for v in wanted if v and v != "0")
+    m = re.match(r"^(.*)\.so\.(.*)$", soname)
+    if not m:
+        return None
+    line = re.search(
+        r"^%s %s \S+ \(>= ([^)]+)\)" % (re.escape(m.group(1)), re.escape(m.group(2))),
+        dpkg_info(package, triple, "shlibs") or "",
+        re.M,
+    )
+    return line.group(1) if line else None
+
+
 def debian_depends(f, triple):
-    depends = []
+    # One entry per package, at the highest minimum of its libraries.
+    minimums = {}
     for soname in f["needed"]:
         package = owner(triple, soname)
         if package is None:
             print("device-requirements: %s: no Debian package of %s provides it" % (soname, triple), file=sys.stderr)
             continue
-        symbols = dpkg_info(package, triple, "symbols")
-        minimum = None
-        if symbols:
-            # " name@VERSION minver": the lowest package version with that symbol.
-            table_ = dict(re.findall(r"^\s+(?:\([^)]*\))?(\S+@\S+)\s+(\S+)", symbols, re.M))
-            wanted = [table_.get("%s@%s" % imp) for imp in imported_from(f, soname)]
-            minimum = newest(v for v in wanted if v and v != "0")
-        else:
-            shlibs = dpkg_info(package, triple, "shlibs") or ""
-            m = re.match(r"^(.*)\.so\.(.*)$", soname)
-            if m:
-                line = re.search(r"^%s %s (\S+) \(>= ([^)]+)\)" % (re.escape(m.group(1)), re.escape(m.group(2))), shlibs, re.M)
-                if line:
-                    minimum = line.group(2)
+        minimums.setdefault(package, []).append(minimum_version(f, triple, soname, package))
+    depends = []
+    for package, versions in minimums.items():
+        minimum = newest(v for v in versions if v)
         depends.append("%s (>= %s)" % (package, minimum) if minimum else package)
     return ", ".join(depends)
-
-
-def imported_from(f, soname):
-    return [(s, v) for s, v in f["imports"] if f["library_of"].get(v) == soname]
 
 
 def main():
