@@ -82,6 +82,11 @@ class Requirements(unittest.TestCase):
         self.assertTrue(facts["interpreter"])
 
     def test_the_debian_dependencies_are_dpkg_shlibdeps_own(self):
+        if ARGS.sysroot:
+            # Neither has anything to go by: a sysroot's packages are not
+            # installed (an SDK's are no packages at all), and dpkg-shlibdeps
+            # would take another ARM ABI's installed libraries for them.
+            self.skipTest("the target's libraries are the sysroot's, which dpkg does not know")
         shlibdeps = shutil.which("dpkg-shlibdeps")
         self.assertIsNotNone(shlibdeps, "dpkg-shlibdeps not found (Debian package dpkg-dev)")
         mine = requirements("--debian-depends", "--multiarch", ARGS.multiarch, self.program)
@@ -148,6 +153,7 @@ def main():
     parser.add_argument("--readme-block", default="", help="the README table this build must match")
     parser.add_argument("--tinyxml", default="", help="TinyXML's library, for the configure check")
     parser.add_argument("--other-library", default="", help="a library that is not TinyXML")
+    parser.add_argument("--sysroot", default="", help="the sysroot the build took the target's libraries from")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
