@@ -94,10 +94,15 @@ set(readelf ${CMAKE_READELF})
 if(NOT readelf)
   set(readelf readelf)
 endif()
+# A build against a sysroot takes the target's packages from it.
+set(packages_from "")
+if(CMAKE_SYSROOT)
+  set(packages_from "--sysroot ${CMAKE_SYSROOT}")
+endif()
 file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "
 execute_process(
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/device-requirements.py
-    --debian-depends --multiarch ${CMAKE_LIBRARY_ARCHITECTURE} --readelf ${readelf} $<TARGET_FILE:${program}>
+    --debian-depends --multiarch ${CMAKE_LIBRARY_ARCHITECTURE} ${packages_from} --readelf ${readelf} $<TARGET_FILE:${program}>
   OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_DEPENDS OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -13,7 +13,9 @@ file with readelf (any target: binutils' readelf reads them all):
         Debian package of the target provides, at the lowest version that
         has every versioned symbol the executable takes from it (the
         package's symbols file, else its shlibs file); libraries no package
-        provides (the device's own) are named on standard error
+        provides (the device's own) are named on standard error. The
+        packages are the ones dpkg installed, or with --sysroot DIR those
+        of a sysroot made by scripts/make-sysroot.sh
 """
 
 import argparse
@@ -144,9 +146,21 @@ def table(f):
 # ---------------------------------------------------------------- Debian
 
 
+# The packages of a sysroot, each a folder in it with the package's control
+# files and the list of its files; None: the ones dpkg installed.
+SYSROOT_PACKAGES = None
+
+
 def owner(triple, soname):
     """The Debian package of the target that ships the library, or None."""
-    for pattern in ("/lib/%s/%s" % (triple, soname), "/usr/lib/%s/%s" % (triple, soname)):
+    patterns = ("/lib/%s/%s" % (triple, soname), "/usr/lib/%s/%s" % (triple, soname))
+    if SYSROOT_PACKAGES:
+        for listing in sorted(glob.glob("%s/*/list" % SYSROOT_PACKAGES)):
+            with open(listing) as f:
+                if set(patterns) & set(f.read().splitlines()):
+                    return listing.split("/")[-2]
+        return None
+    for pattern in patterns:
         out = subprocess.run(["dpkg-query", "-S", pattern], capture_output=True, text=True)
         if out.returncode == 0:
             return out.stdout.split(":")[0].strip()
@@ -154,6 +168,12 @@ def owner(triple, soname):
 
 
 def dpkg_info(package, triple, suffix):
+    if SYSROOT_PACKAGES:
+        try:
+            with open("%s/%s/%s" % (SYSROOT_PACKAGES, package, suffix)) as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
     arch = subprocess.run(
         ["dpkg-architecture", "-t", triple, "-q", "DEB_HOST_ARCH"], capture_output=True, text=True
     ).stdout.strip()
@@ -235,7 +255,11 @@ def main():
     mode.add_argument("--json", action="store_true")
     mode.add_argument("--debian-depends", action="store_true")
     parser.add_argument("--multiarch", help="the target's multiarch triple, e.g. arm-linux-gnueabihf")
+    parser.add_argument("--sysroot", default="", help="the sysroot whose packages the target's libraries are")
     args = parser.parse_args()
+    global SYSROOT_PACKAGES
+    if args.sysroot:
+        SYSROOT_PACKAGES = args.sysroot.rstrip("/") + "/.dpkg"
     f = facts(args.readelf, args.executable)
     if args.json:
         print(json.dumps({k: v for k, v in f.items() if k not in ("imports", "library_of")}, indent=1, sort_keys=True))

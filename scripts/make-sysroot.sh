@@ -9,6 +9,9 @@
 # comes from another suite than the target's cannot have.
 #   scripts/make-sysroot.sh ARCH [DIR]    (default DIR: build/sysroot/ARCH)
 # A folder made for the same package list is kept; remove it to fetch anew.
+# Beside the files, .dpkg/PKG/ keeps what dpkg would know of each package had
+# it installed it: its control files (shlibs, symbols) and, in "list", the
+# files it holds, for scripts/device-requirements.py --sysroot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +29,7 @@ pkgs=(libc6 libgcc-s1 libstdc++6 libatomic1
 
 stamp="$dir/.packages"
 want="$(printf '%s\n' "${pkgs[@]}")"
-if [ -f "$stamp" ] && [ "$(cut -d' ' -f1 "$stamp")" = "$want" ]; then
+if [ -f "$stamp" ] && [ "$(cut -d' ' -f1 "$stamp")" = "$want" ] && [ -d "$dir/.dpkg" ]; then
     exit 0
 fi
 
@@ -56,11 +59,13 @@ if ! download; then
     fi
 fi
 root="$tmp/root"
-mkdir "$root"
+mkdir -p "$root/.dpkg"
 : >"$tmp/packages"
 for pkg in "${pkgs[@]}"; do
     deb=$(ls "$debs/${pkg}_"*.deb)
     dpkg-deb -x "$deb" "$root"
+    dpkg-deb -e "$deb" "$root/.dpkg/$pkg"
+    dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\.||' -e 's|/$||' | grep . >"$root/.dpkg/$pkg/list"
     echo "$pkg $(dpkg-deb -f "$deb" Version)" >>"$tmp/packages"
 done
 # A link to an absolute path would lead out of the folder, to this machine's

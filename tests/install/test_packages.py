@@ -40,8 +40,11 @@ class Package(unittest.TestCase):
 
     def test_the_control_fields(self):
         arch = run(["dpkg-architecture", "-t", ARGS.multiarch, "-q", "DEB_HOST_ARCH"]).stdout.strip()
+        packages_from = ["--sysroot", ARGS.sysroot] if ARGS.sysroot else []
         depends = run(
-            [sys.executable, SCRIPT, "--debian-depends", "--multiarch", ARGS.multiarch, "--readelf", ARGS.readelf, ARGS.program]
+            [sys.executable, SCRIPT, "--debian-depends", "--multiarch", ARGS.multiarch, "--readelf", ARGS.readelf]
+            + packages_from
+            + [ARGS.program]
         ).stdout.strip()
         self.assertEqual(
             [self.field(f) for f in ("Package", "Version", "Architecture", "Depends")],
@@ -98,6 +101,7 @@ def main():
     parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--multiarch", required=True)
     parser.add_argument("--readelf", default="readelf")
+    parser.add_argument("--sysroot", default="", help="the sysroot the build took the target's packages from")
     parser.add_argument("--program", required=True, help="the built program the dependencies are read from")
     parser.add_argument("--programs", nargs="+", required=True, help="the programs the package carries")
     parser.add_argument("--sc-dump", help="the build's own sc_dump")

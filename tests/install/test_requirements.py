@@ -83,10 +83,10 @@ class Requirements(unittest.TestCase):
 
     def test_the_debian_dependencies_are_dpkg_shlibdeps_own(self):
         if ARGS.sysroot:
-            # Neither has anything to go by: a sysroot's packages are not
-            # installed (an SDK's are no packages at all), and dpkg-shlibdeps
-            # would take another ARM ABI's installed libraries for them.
-            self.skipTest("the target's libraries are the sysroot's, which dpkg does not know")
+            # dpkg-shlibdeps knows only installed packages, not a sysroot's,
+            # and would take another ARM ABI's installed libraries for them.
+            # The package's own test checks what the script reads there.
+            self.skipTest("the target's libraries are the sysroot's, which dpkg-shlibdeps does not know")
         shlibdeps = shutil.which("dpkg-shlibdeps")
         self.assertIsNotNone(shlibdeps, "dpkg-shlibdeps not found (Debian package dpkg-dev)")
         mine = requirements("--debian-depends", "--multiarch", ARGS.multiarch, self.program)
