@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: on this PC, under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the device's 32-bit ARM build under qemu (as
-# it is, and with a 64-bit time_t), the clock tests under ThreadSanitizer, and
-# each fuzz target for a short while; then the product alone in C++14. Nothing
-# it runs may set the real clock: as root, every suite runs without
-# CAP_SYS_TIME.
+# it is, and with a 64-bit time_t), the ARMv5TE and MIPS32 builds under qemu
+# on those cores, the clock tests under ThreadSanitizer, and each fuzz target
+# for a short while; then the product alone in C++14. Nothing it runs may set
+# the real clock: as root, every suite runs without CAP_SYS_TIME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh host armhf system
+scripts/install-deps.sh host armhf armel mipsel system
 
 jobs=$(nproc)
 # Everything a test needs is installed above: a test that would skip for a
@@ -32,6 +32,8 @@ run_suite default
 run_suite asan
 run_suite armhf
 run_suite armhf-time64
+run_suite armel
+run_suite mipsel
 run_suite tsan
 scripts/fuzz-smoke.sh
 # The product alone in C++14, as vendor SDKs build it, with GCC and with clang
