@@ -3,6 +3,7 @@
 #include "sb_real.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@ namespace
 
 const char BOARD_DIR_VARIABLE[] = "SIMBOARD_DIR";
 const char EVENTS_FILE[] = "/events";
+const char KILL_AT_FILE[] = "/kill_at";
 // State files hold one short value; a longer file is not ours to read whole.
 const size_t READ_CHUNK = 4096;
 
@@ -41,6 +43,26 @@ bool write_all(int fd, const std::string &text)
         done += (size_t)n;
     }
     return true;
+}
+
+// True when the event `line` is the one kill_at names: its first word, the
+// Nth time that word is recorded in this process (N 1 when not given).
+bool kill_here(const std::string &dir, const std::string &line)
+{
+    std::string text;
+    if (!sb_read_file(dir + KILL_AT_FILE, &text))
+        return false;
+    const size_t start = text.find_first_not_of(" \t\n");
+    if (start == std::string::npos)
+        return false;
+    const size_t end = text.find_first_of(" \t\n", start);
+    const std::string word = text.substr(start, end == std::string::npos ? end : end - start);
+    if (line.compare(0, word.size(), word) != 0 ||
+        (line.size() > word.size() && line[word.size()] != ' '))
+        return false;
+    const long long nth = end == std::string::npos ? 1 : std::atoll(text.c_str() + end);
+    static long long seen = 0;
+    return ++seen == (nth > 0 ? nth : 1);
 }
 
 } // namespace
@@ -122,5 +144,8 @@ void sb_event(const std::string &dir, const std::string &line)
         write_all(fd, line + "\n");
         real_close(fd);
     }
+    // As a power cut right after the call: what it did stays done.
+    if (kill_here(dir, line))
+        raise(SIGKILL);
     errno = saved;
 }

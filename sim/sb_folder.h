@@ -23,4 +23,5 @@ long long sb_read_number(const std::string &path, long long fallback);
 
 // Appends one line (without its line end) to the folder's "events". One write
 // per line, with O_APPEND, so that lines of several processes never mix.
+// When the folder's "kill_at" names this event, the process is then killed.
 void sb_event(const std::string &dir, const std::string &line);

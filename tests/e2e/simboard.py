@@ -29,6 +29,7 @@ class Board:
     rtc_read_fail: Optional[str] = None  # "N" or "all"
     rtc_reads: Optional[List[str]] = None  # the read script (sim/README.md); None: no script
     rtc_set_fail: bool = False
+    kill_at: Optional[str] = None  # "EVENT [N]": the board kills the program right after that event
     clock: int = 1700000000  # the simulated system clock before the run
     clock_fail: bool = False
     gpio: Dict[int, Dict[str, bytes]] = field(default_factory=dict)
@@ -97,6 +98,8 @@ class Runner:
                 if board.rtc_set_fail:
                     (sim / "rtc" / "set_fail").write_text("")
             (sim / "clock").write_text("%d\n" % board.clock)
+            if board.kill_at is not None:
+                (sim / "kill_at").write_text(board.kill_at + "\n")
             if board.clock_fail:
                 (sim / "clock_fail").write_text("")
             for line, files in board.gpio.items():

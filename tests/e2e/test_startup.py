@@ -314,23 +314,39 @@ class BrokenLog(unittest.TestCase):
                 self.assertEqual((run.clock, run.rtc), (MIN_TIME, MIN_TIME))
 
     def test_each_message_is_out_before_the_next_call(self):
-        # The board kills the program at a read, as a power cut would: every
-        # message logged before it is on standard output all the same.
+        # The board kills the program right after a call, as a power cut
+        # would: every message logged before it is on standard output all the
+        # same, one without a line end too.
+        adjust = file_line("adjust time..\n")
+        early = dict(rtc=EARLY)
         cases = [
-            ("at the first read", ["KILL"], ""),
-            ("after a failed read", ["EIO", "KILL"], READ_FAILED + TRY_FAILED % 0),
-            ("after a good copy", [str(LATER), "KILL"], RTC_LOG % LATER),
-            ("after the copy failed", ["EIO"] * 5 + ["KILL"],
-             (READ_FAILED + TRY_FAILED % 0) * 5 + file_line("misc_rtc_to_sysclock() failed.\n")),
+            # name, board settings, log after the probe (None: the probe's
+            # first line only), the event the run ends on
+            ("during the probe", dict(rtc=LATER, kill_at="gpio_open 2"), None,
+             "gpio_open ENOENT /sys/class/gpio/gpio5/direction"),
+            ("at the first read", dict(rtc=LATER, rtc_reads=["KILL"]), "", "rtc_read KILL"),
+            ("at the sleep after a failed read", dict(rtc=LATER, rtc_reads=["EIO"], kill_at="usleep"),
+             READ_FAILED + TRY_FAILED % 0, "usleep 10000"),
+            ("after a good copy", dict(rtc=LATER, rtc_reads=[str(LATER), "KILL"]), RTC_LOG % LATER,
+             "rtc_read KILL"),
+            ("after the copy failed", dict(rtc=LATER, rtc_reads=["EIO"] * 5 + ["KILL"]),
+             (READ_FAILED + TRY_FAILED % 0) * 5 + file_line("misc_rtc_to_sysclock() failed.\n"),
+             "rtc_read KILL"),
+            ("at the close, after a failed last read", dict(rtc=LATER, rtc_reads=[str(LATER), "EIO"],
+                                                           kill_at="rtc_close"),
+             RTC_LOG % LATER + READ_FAILED, "rtc_close"),
+            ("at setting the minimum", dict(early, kill_at="settimeofday 2"),
+             RTC_LOG % EARLY * 2 + adjust, settime(MIN_TIME)),
+            ("at the close, after a failed RTC write", dict(early, rtc_set_fail=True, kill_at="rtc_close"),
+             RTC_LOG % EARLY * 2 + adjust + "Could not set the RTC time", "rtc_close"),
         ]
-        for name, script, log in cases:
+        for name, settings, log, last in cases:
             with self.subTest(name):
-                board = Board(profile=profile(support_rtc="1"), rtc=LATER, rtc_reads=script)
-                run = RUNNER.run(board)
+                run = RUNNER.run(Board(profile=profile(support_rtc="1"), **settings))
                 self.assertEqual(run.status, -9, run.stderr)
-                self.assertEqual(run.log, (NO_GPIO.decode() + log).encode())
-                self.assertEqual(run.events[-1], "rtc_read KILL")
-
+                want = NO_GPIO.decode().split("\n")[0] + "\n" if log is None else NO_GPIO.decode() + log
+                self.assertEqual(run.log, want.encode())
+                self.assertEqual(run.events[-1].split(" fd=")[0], last)
 
 class Probe(unittest.TestCase):
     """The hardware-variant probe over GPIO lines 4 and 5, seen from outside."""

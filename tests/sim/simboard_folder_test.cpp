@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,36 @@ TEST_F(Board, EventsAreAppended)
     put("events", "earlier line\n");
     EXPECT_EQ(usleep(1), 0);
     EXPECT_EQ(events(), (std::vector<std::string>{"earlier line", "usleep 1"}));
+}
+
+// kill_at ends the process right after the Nth event of its word, which is
+// recorded first; a word that only begins an event's word is none.
+TEST_F(Board, KillAtTheNamedEvent)
+{
+    struct Case {
+        const char *kill_at;
+        int recorded; // sleeps recorded before the end
+    };
+    for (const Case &c : {Case{"usleep", 1}, Case{"usleep 3\n", 3}, Case{" usleep\t2", 2}}) {
+        SCOPED_TRACE(c.kill_at);
+        std::remove((dir_ + "/events").c_str());
+        put("kill_at", c.kill_at);
+        EXPECT_EXIT(
+            {
+                for (int i = 0; i < 5; ++i)
+                    usleep(1);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        EXPECT_EQ(events(), std::vector<std::string>(c.recorded, "usleep 1"));
+    }
+    put("kill_at", "usle");
+    EXPECT_EXIT(
+        {
+            usleep(1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Board, WithoutABoardDevicesPassThrough)
