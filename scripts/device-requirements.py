@@ -11,9 +11,9 @@ file with readelf (any target: binutils' readelf reads them all):
     scripts/device-requirements.py --debian-depends --multiarch TRIPLE EXECUTABLE
         a Debian Depends field: the package of each NEEDED library that a
         Debian package of the target provides, at the lowest version that
-        has every versioned symbol the executable takes from it (the
-        package's symbols file, else its shlibs file); libraries no package
-        provides (the device's own) are named on standard error. The
+        has every symbol the executable takes from it (the package's symbols
+        file, as dpkg-shlibdeps reads it, else its shlibs file); libraries no
+        package provides (the device's own) are named on standard error. The
         packages are the ones dpkg installed, or with --sysroot DIR those
         of a sysroot made by scripts/make-sysroot.sh
 """
