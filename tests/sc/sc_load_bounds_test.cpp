@@ -91,6 +91,20 @@ std::string example_profile()
     return bytes.str();
 }
 
+// The full example with a hundred comments of a line each ahead of its dvr
+// element, as profiles annotated by hand carry them.
+std::string example_with_comments()
+{
+    const std::string example = example_profile();
+    const size_t dvr = example.find("<dvr");
+    std::string comments;
+    for (int i = 0; i < 100; ++i) {
+        comments += "<!-- note " + std::to_string(i) +
+                    ": the keys below are set for the board this image ships on -->\n";
+    }
+    return example.substr(0, dvr) + comments + example.substr(dvr);
+}
+
 struct bound_case_t {
     const char *label;
     std::string (*make)();
@@ -104,6 +118,7 @@ void PrintTo(const bound_case_t &c, std::ostream *os)
 
 const bound_case_t BOUND_CASES[] = {
     {"ExampleProfile", example_profile, true},
+    {"ExampleWithAHundredComments", example_with_comments, true},
     {"MostAttributes", [] { return with_attributes(SC_PROFILE_ATTRIBUTES_MAX); }, true},
     {"OneAttributeMore", [] { return with_attributes(SC_PROFILE_ATTRIBUTES_MAX + 1); }, false},
     {"MostAttributesWithEqualsInAValue",
