@@ -2,7 +2,9 @@
 under the emulator: over a table of profiles that a 64-bit PC and the 32-bit
 device read differently, both give the same output, byte for byte, and the
 same exit status. The host tool shows the device's record; the device's build
-is the judge of what that record is."""
+is the judge of what that record is. Every 32-bit target's suite runs it
+(ARMv7 hard float, ARMv5TE soft float, MIPS32 little-endian), so the host
+tool stands for each of those cores and ABIs alike."""
 
 import argparse
 import os
