@@ -62,6 +62,10 @@ class Runner:
     def __init__(self, exe: str, lib: str, emulator: str = "", timeout: float = 60):
         self.exe = os.path.abspath(exe)
         self.lib = os.path.abspath(lib)
+        # Without the board the program would run bare: refuse instead.
+        for path in (self.exe, self.lib):
+            if not os.path.isfile(path):
+                raise FileNotFoundError("simboard: no such file: " + path)
         self.emulator = shlex.split(emulator)
         self.timeout = timeout  # seconds; a run past it raises subprocess.TimeoutExpired
 
