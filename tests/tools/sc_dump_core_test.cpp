@@ -185,19 +185,39 @@ TEST_P(RepeatScan, AgreesWithTinyXml)
     EXPECT_EQ(doc.ErrorRow(), c.line);
 }
 
-// The end of the text inside a start tag, where TinyXML's error is.
+// The end of the text inside a start tag, where TinyXML's error is; a
+// character reference it cannot read stops it at the same place, and is no
+// end of the text.
 TEST(RepeatScan, UnfinishedTag)
 {
-    for (const char *xml :
-         {"<dvr support_rtc=1 note=x=support_rtc board_type=x=support_rtc",
-          "<dvr a=\"1\"\n  b=\"2\"", "<dvr a=\"1\" ", "<r><x a=\"1\" b=\"unclosed/></r>"}) {
-        const std::string text = xml;
+    const struct {
+        const char *xml;
+        bool unfinished;
+    } cases[] = {
+        {"<dvr support_rtc=1 note=x=support_rtc board_type=x=support_rtc", true},
+        {"<dvr a=\"1\"\n  b=\"2\"", true},
+        {"<dvr a=\"1\" b=\"2", true},
+        {"<dvr a=\"1\" ", true},
+        {"<x a=\"1\"", true},
+        {"<r><x a=\"1\" b=\"unclosed/></r>", true},
+        {"<dvr board_type=\"BOARD_K01\" board_name=\"&#65\" item_no=\"1\"/>", false},
+        {"<dvr a=\"&#\"/>", false},
+        {"<dvr a=\"&#x\"/>", false},
+        {"<dvr a='&#12a;'/>", false},
+        {"<dvr a=\"&#x41\"", false},
+        {"<dvr a=\"&#65", false},
+    };
+    for (const auto &c : cases) {
+        const std::string text = c.xml;
         TiXmlDocument doc;
         doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        ASSERT_TRUE(doc.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT ||
+                    doc.ErrorId() == TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES)
+            << c.xml;
         const sc_dump_places_t places = sc_dump_places_make(&text, doc);
         sc_dump_element_failure_t failure;
-        ASSERT_TRUE(sc_dump_element_failure(&places, doc, &failure)) << xml;
-        EXPECT_EQ(failure.why, SC_DUMP_TAG_UNFINISHED) << xml;
+        EXPECT_EQ(sc_dump_element_failure(&places, doc, &failure), c.unfinished) << c.xml;
+        EXPECT_TRUE(!c.unfinished || failure.why == SC_DUMP_TAG_UNFINISHED) << c.xml;
     }
 }
 

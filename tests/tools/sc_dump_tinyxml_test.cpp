@@ -104,6 +104,36 @@ void check_entity(const std::string &text, const TiXmlElement *dvr, const sc_dum
     EXPECT_EQ(b, nullptr) << text;
 }
 
+// The text is said to end inside the tag: finished (its value's quote if
+// one is open, then "/>"), TinyXML reads on past the place it failed at, or
+// fails there on a repeat that the finished tag shows. The text before that
+// place is unchanged, so a later error, or one TinyXML gives no place, is
+// past it.
+void check_unfinished(const std::string &text, const TiXmlDocument &doc)
+{
+    for (const char *end : {"/>", "\"/>", "'/>"}) {
+        const std::string finished = text + end;
+        TiXmlDocument again;
+        parse(finished, &again);
+        if (!again.Error() || again.ErrorRow() == 0 || again.ErrorRow() > doc.ErrorRow() ||
+            (again.ErrorRow() == doc.ErrorRow() && again.ErrorCol() > doc.ErrorCol())) {
+            return;
+        }
+        sc_dump_source_t source;
+        sc_dump_source_make(finished, finished, &source);
+        const sc_dump_places_t places = sc_dump_places_make(&source.text, again);
+        sc_dump_element_failure_t f;
+        if (again.ErrorRow() == doc.ErrorRow() && again.ErrorCol() == doc.ErrorCol() &&
+            sc_dump_element_failure(&places, again, &f) && f.why == SC_DUMP_TAG_REPEAT) {
+            check_repeat(finished, again, f);
+            return;
+        }
+    }
+    ADD_FAILURE() << "finished, TinyXML still fails at " << doc.ErrorRow() << ":" << doc.ErrorCol()
+                  << ":\n"
+                  << text;
+}
+
 // Every claim about one text, as the loader hands it to TinyXML.
 void check_document(const std::string &text, tally_t *tally)
 {
@@ -127,6 +157,7 @@ void check_document(const std::string &text, tally_t *tally)
             check_repeat(text, doc, f);
         } else if (explained) {
             ++tally->unfinished;
+            check_unfinished(text, doc);
         }
         return;
     }
@@ -200,6 +231,8 @@ const char *const VALUES[] = {"\"1\"",
                               "\"\t&gt;\n\"",
                               "x\"y",
                               "\"unclosed",
+                              "\"&#65\"",
+                              "\"&#\"",
                               "\"\xF0"};
 const char *const BLANKS[] = {" ", "\n", "\t", "  \t", "\n\t "};
 const char *const EQUALS[] = {"=", " = ", "\n=\t", ""};

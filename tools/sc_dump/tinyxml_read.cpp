@@ -145,6 +145,46 @@ bool sc_dump_tag_matches(const sc_dump_places_t *places, const sc_dump_tag_t &ta
     return i == count;
 }
 
+// Where the value of the attribute whose name starts at name begins: past
+// the name, the '=' and the blanks around it, as the attribute's parser reads
+// them.
+const char *sc_dump_value_start(const char *name, TiXmlEncoding encoding)
+{
+    std::string read;
+    const char *value = sc_dump_tinyxml_t::ReadName(name, &read, encoding);
+    value = sc_dump_tinyxml_t::SkipWhiteSpace(value, encoding);
+    return sc_dump_tinyxml_t::SkipWhiteSpace(value + 1, encoding);
+}
+
+// Whether the attribute at start, which the parser read to no place to go on
+// from and without an error, stopped only because the text ended. A quoted
+// value also stops it where a character reference cannot be read, and that is
+// no end of the text: so the value's quote must not close before the text's
+// last byte, and the text finished (that quote, then "/>") must read whole.
+bool sc_dump_ends_inside(const std::string &text, size_t start, TiXmlEncoding encoding)
+{
+    const std::string padded = sc_dump_padded(text);
+    const char *value = sc_dump_value_start(padded.c_str() + start, encoding);
+    const char quote = *value;
+    if (quote != '"' && quote != '\'') {
+        return false;
+    }
+    const size_t close = text.find(quote, static_cast<size_t>(value + 1 - padded.c_str()));
+    if (close != std::string::npos && close + 1 < text.size()) {
+        return false;
+    }
+    std::string finished = text;
+    if (close == std::string::npos) {
+        finished += quote;
+    }
+    finished = sc_dump_padded(finished + "/>");
+    TiXmlDocument scratch;
+    TiXmlAttribute attribute;
+    attribute.SetDocument(&scratch);
+    return attribute.Parse(finished.c_str() + start, nullptr, encoding) != nullptr &&
+           !scratch.Error();
+}
+
 } // namespace
 
 sc_dump_places_t sc_dump_places_make(const std::string *text, const TiXmlDocument &doc)
@@ -243,18 +283,18 @@ sc_dump_tag_t sc_dump_read_tag(const sc_dump_places_t *places, size_t offset)
         if (scratch.Error()) {
             return tag;
         }
-        // Without an error, no place to go on from is the end of the text.
+        // An unquoted value runs to the end of the text; a quoted one may
+        // stop short of its quote for another cause.
         if (p == nullptr || *p == '\0') {
-            tag.end = SC_DUMP_TAG_UNFINISHED;
-            tag.stop = static_cast<size_t>(start - base);
+            const size_t at = static_cast<size_t>(start - base);
+            if (p != nullptr || sc_dump_ends_inside(*places->text, at, encoding)) {
+                tag.end = SC_DUMP_TAG_UNFINISHED;
+                tag.stop = at;
+            }
             return tag;
         }
-        // The value as written: after the name, the '=' and the blanks
-        // around it, which the parser has just read past.
-        std::string name;
-        const char *value = sc_dump_tinyxml_t::ReadName(start, &name, encoding);
-        value = sc_dump_tinyxml_t::SkipWhiteSpace(value, encoding);
-        value = sc_dump_tinyxml_t::SkipWhiteSpace(value + 1, encoding);
+        // The value as written, which the parser has just read past.
+        const char *value = sc_dump_value_start(start, encoding);
         const bool quoted = *value == '"' || *value == '\'';
         sc_dump_tag_attribute_t read = {
             attribute.Name(),
