@@ -4,7 +4,8 @@
 # crashes on the device. So the configure step compiles one call against the
 # header as the build sees it and links it with the library: the routine
 # called takes TinyXML's string type, whichever the header chose, and exists
-# in the library only under the same choice.
+# in the library only under the same choice, and only with the same C++
+# string ABI (_GLIBCXX_USE_CXX11_ABI), which changes that type's name too.
 include(CheckCXXSourceCompiles)
 
 # dba_check_tinyxml_stl(INCLUDE_DIRS CFLAGS LIBRARIES): a fatal error when
@@ -41,10 +42,11 @@ int main()
     unset(DBA_TINYXML_LIBRARY_MATCHES CACHE)
     message(FATAL_ERROR
       "TinyXML: the library (${libraries}) was not built with the TIXML_USE_STL "
-      "setting of the header tinyxml.h that this build compiles with (${setting} there): "
-      "TinyXML's classes would differ between the program and the library, and the "
-      "program would crash on the device. Use a TinyXML whose header and library "
-      "agree, as Debian's libtinyxml-dev (TIXML_USE_STL on) does.")
+      "setting or the C++ string ABI of the header tinyxml.h as this build compiles it "
+      "(TIXML_USE_STL ${setting} there): TinyXML's classes would differ between the "
+      "program and the library, and the program would crash on the device. Use a "
+      "TinyXML whose header and library agree, as Debian's libtinyxml-dev (TIXML_USE_STL "
+      "on, the C++11 string ABI) does with the compiler's default flags.")
   endif()
   message(STATUS "TinyXML: header and library agree on TIXML_USE_STL (${setting})")
 endfunction()

@@ -23,6 +23,9 @@ SHELL = None  # the command that runs the init script, from the command line
 SCRIPT = "etc/init.d/S05do_before_app"
 UNIT = "lib/systemd/system/do_before_app.service"
 PROGRAM = "usr/bin/do_before_app"
+# The kernel's name for this boot, under which the script remembers a run.
+BOOT_ID = Path("/proc/sys/kernel/random/boot_id").read_text().strip()
+ANOTHER_BOOT = "0123abcd-0000-4000-8000-00000000beef"
 
 # Stands in for the program: counts its runs, shows where and how it was
 # started, reads its standard input to the end, and ends with the status it
@@ -164,7 +167,7 @@ class InitScript(unittest.TestCase):
         self.profiles.mkdir()
         self.run_dir = self.tmp / "run"
         self.run_dir.mkdir()
-        self.status_file = self.run_dir / "do_before_app.status"
+        self.status_file = self.run_dir / ("do_before_app.%s.status" % BOOT_ID)
         self.waiter_log = self.tmp / "waiter.log"
 
     def tearDown(self):
@@ -178,20 +181,23 @@ class InitScript(unittest.TestCase):
 
     def tools(self, waiter):
         """A PATH of what the script needs from outside the shell: sleep,
-        and the waiter's timeout (with the true its check of timeout runs)."""
+        mkdir, rm, and the waiter's timeout (with the true its check of
+        timeout runs)."""
         tools = self.tmp / ("tools-" + waiter.replace(" ", "-"))
         if not tools.exists():
             tools.mkdir()
-            for name in ("sleep", "true"):
+            for name in ("sleep", "true", "mkdir", "rm"):
                 os.symlink(shutil.which(name), tools / name)
             if WAITERS[waiter]:
                 (tools / "timeout").write_text(WAITER_WRAPPER % dict(log=self.waiter_log, real=WAITERS[waiter]))
                 (tools / "timeout").chmod(0o755)
         return tools
 
-    def rc(self, action, status=0, program=None, profiles=None, run_dir=None, waiter="coreutils", timeout=60):
+    def rc(
+        self, action, status=0, program=None, profiles=None, run_dir=None, waiter="coreutils", timeout=60, boot_id=None
+    ):
         env = dict(
-            os.environ,
+            {k: v for k, v in os.environ.items() if k != "BOOT_ID_FILE"},
             PATH=str(self.tools(waiter)),
             PROGRAM=str(program or self.program),
             PROFILE_DIR=str(profiles or self.profiles),
@@ -199,6 +205,8 @@ class InitScript(unittest.TestCase):
             START_TIMEOUT=str(timeout),
             STAND_IN_STATUS=str(status),
         )
+        if boot_id is not None:
+            env["BOOT_ID_FILE"] = str(boot_id)
         # Bounded: the script must never wait on anything, its standard
         # input included, and no waiter may outlive it holding its output.
         # Its standard input is a pipe that nobody writes.
@@ -303,18 +311,77 @@ class InitScript(unittest.TestCase):
                 self.assertTrue(r.stdout.startswith("do_before_app: %s" % told.split(":")[0]), r.stdout)
         self.assertEqual(self.runs(), 0)
 
-    def test_without_a_run_folder_nothing_runs_and_status_says_so(self):
-        nowhere = self.tmp / "nowhere"
-        r = self.rc("start", run_dir=nowhere)
-        self.assertEqual((r.returncode, r.stdout), (6, ""))
-        self.assertIn("the run folder %s is missing" % nowhere, r.stderr)
-        self.assertIn("the clock is not set", r.stderr)
+    def test_a_missing_run_folder_is_made_and_the_program_runs(self):
+        nowhere = self.tmp / "nowhere" / "run"
         r = self.rc("status", run_dir=nowhere)
         self.assertEqual(
             (r.returncode, r.stdout),
             (4, "do_before_app: the run folder %s is missing: whether it ran since boot is not known\n" % nowhere),
         )
+        r = self.rc("start", run_dir=nowhere)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue((nowhere / self.status_file.name).is_file())
+        r = self.rc("start", run_dir=nowhere)
+        self.assertEqual((r.returncode, r.stdout.splitlines()[0]), (0, "do_before_app: ran at boot and succeeded"))
+        self.assertEqual(self.runs(), 1)
+
+    def test_a_run_folder_that_takes_nothing_is_said_and_nothing_runs(self):
+        a_file = self.write("a_file", "")
+        cases = [
+            ("the run folder is a file", dict(run_dir=a_file), "the run folder %s is missing and cannot be made" % a_file),
+            ("the run folder is under a file", dict(run_dir=a_file / "run"), "cannot be made"),
+            ("a folder in the status file's place", dict(), "cannot write %s in the run folder" % self.status_file),
+        ]
+        self.status_file.mkdir()
+        for name, where, said in cases:
+            with self.subTest(name):
+                r = self.rc("start", **where)
+                self.assertEqual((r.returncode, r.stdout), (6, ""))
+                self.assertIn(said, r.stderr)
+                self.assertIn("a run could not be told from a second one", r.stderr)
+                self.assertIn("the clock is not set", r.stderr)
         self.assertEqual(self.runs(), 0)
+
+    def test_what_another_boot_left_does_not_stop_the_run(self):
+        # A run folder that outlived earlier boots, one without /proc among
+        # them; each had run and succeeded.
+        left = [self.run_dir / ("do_before_app.%s.status" % ANOTHER_BOOT), self.run_dir / "do_before_app.status"]
+        for path in left:
+            path.write_text("0\n")
+        r = self.rc("start")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "cwd=%s\nargs=0\nstdin=/dev/null\n" % self.profiles, ""))
+        self.assertEqual(self.runs(), 1)
+        # Only this boot's record is left, and it holds.
+        self.assertEqual(sorted(self.run_dir.iterdir()), [self.status_file])
+        r = self.rc("start")
+        self.assertEqual((r.returncode, r.stdout.splitlines()[0]), (0, "do_before_app: ran at boot and succeeded"))
+        self.assertEqual(self.runs(), 1)
+
+    def test_each_boot_name_keeps_its_own_record(self):
+        # What the kernel gives as the boot's name, and the status file the
+        # script then keeps: its plain name when there is no usable name.
+        boot_id = self.tmp / "boot_id"
+        cases = [
+            ("no /proc", None, "do_before_app.status"),
+            ("a boot", ANOTHER_BOOT + "\n", "do_before_app.%s.status" % ANOTHER_BOOT),
+            ("not a name", "../../x\n", "do_before_app.status"),
+            ("empty", "", "do_before_app.status"),
+        ]
+        for name, text, kept in cases:
+            with self.subTest(name):
+                boot_id.unlink(missing_ok=True)
+                for path in self.run_dir.iterdir():
+                    path.unlink()
+                if text is not None:
+                    boot_id.write_text(text)
+                runs = self.runs()
+                for _ in range(2):
+                    r = self.rc("start", boot_id=boot_id)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.runs(), runs + 1)
+                self.assertEqual([p.name for p in self.run_dir.iterdir()], [kept])
+                r = self.rc("status", boot_id=boot_id)
+                self.assertEqual((r.returncode, r.stdout), (0, "do_before_app: ran at boot and succeeded\n"))
 
     def test_status_tells_whether_and_how_it_ran(self):
         r = self.rc("status")

@@ -14,8 +14,11 @@ from pathlib import Path
 
 ARGS = None
 TABLE_MARK = "<!-- install components:"
-# A file of someone else's in the same prefix, which the uninstall keeps.
-FOREIGN = "usr/bin/someone_elses_tool"
+# Files of someone else's in the same prefix, which the uninstall keeps: a
+# tool, and the device's own base library in an image root, whose name the
+# tests' stand-in has.
+FOREIGN = ["usr/bin/someone_elses_tool", "usr/lib/libbase.so"]
+STAND_IN = "test-stand-in-base"
 
 
 def readme_components():
@@ -71,15 +74,29 @@ class Components(unittest.TestCase):
         self.assertFalse(self.rows["test-stand-in-base"][0])
         self.assertFalse([f for f in image if "libbase" in f])
 
+    def put_foreign_files(self, root: Path):
+        for path in FOREIGN:
+            (root / path).parent.mkdir(parents=True, exist_ok=True)
+            (root / path).write_text("someone else's\n")
+
+    def uninstall(self, cwd, build, prefix, *defines):
+        script = Path(__file__).resolve().parents[2] / "cmake" / "uninstall.cmake"
+        cmd = [ARGS.cmake, "-D", "BUILD=" + str(build), "-D", "PREFIX=" + str(prefix)]
+        for define in defines:
+            cmd += ["-D", define]
+        return subprocess.run(cmd + ["-P", str(script)], cwd=cwd, capture_output=True, text=True)
+
     def test_uninstall_removes_what_an_install_put_in_the_prefix(self):
         # DESTDIR, as a package build stages; the prefix is the build's own.
         env = dict(os.environ, DESTDIR=str(self.tmp))
-        (self.tmp / FOREIGN).parent.mkdir(parents=True)
-        (self.tmp / FOREIGN).write_text("")
+        cache = (ARGS.build / "CMakeCache.txt").read_text()
+        prefix = re.search(r"^CMAKE_INSTALL_PREFIX:PATH=(.*)$", cache, re.M).group(1).strip("/")
+        root = self.tmp / prefix
+        self.put_foreign_files(root)
         for component in (None, "desk-tool"):
             cmd = [ARGS.cmake, "--install", str(ARGS.build)] + (["--component", component] if component else [])
             subprocess.run(cmd, check=True, capture_output=True, env=env)
-        self.assertGreater(len(files_under(self.tmp)), 1)
+        self.assertGreater(len(files_under(self.tmp)), len(FOREIGN))
         out = subprocess.run(
             [ARGS.cmake, "--build", str(ARGS.build), "--target", "uninstall"],
             capture_output=True,
@@ -87,24 +104,36 @@ class Components(unittest.TestCase):
             env=env,
         )
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
-        self.assertEqual(files_under(self.tmp), [FOREIGN])
+        self.assertEqual(files_under(self.tmp), sorted(str(Path(prefix) / f) for f in FOREIGN))
+        self.assertEqual((root / FOREIGN[1]).read_text(), "someone else's\n")
 
     def test_uninstall_from_a_staging_folder_as_the_readme_says(self):
         # From the folder above the build tree, with both paths relative.
         staging = self.tmp / "staging"
         stage(staging)
         stage(staging, "desk-tool")
-        (staging / FOREIGN).write_text("")
-        script = Path(__file__).resolve().parents[2] / "cmake" / "uninstall.cmake"
-        out = subprocess.run(
-            [ARGS.cmake, "-D", "BUILD=" + ARGS.build.name, "-D", "PREFIX=" + os.path.relpath(staging, ARGS.build.parent),
-             "-P", str(script)],
-            cwd=ARGS.build.parent,
-            capture_output=True,
-            text=True,
-        )
+        self.put_foreign_files(staging)
+        out = self.uninstall(ARGS.build.parent, ARGS.build.name, os.path.relpath(staging, ARGS.build.parent))
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
-        self.assertEqual(files_under(staging), [FOREIGN])
+        self.assertEqual(files_under(staging), FOREIGN)
+        self.assertEqual((staging / FOREIGN[1]).read_text(), "someone else's\n")
+
+    def test_uninstall_removes_the_stand_in_only_when_it_is_named(self):
+        staging = self.tmp / "staging"
+        stage(staging)
+        stage(staging, STAND_IN)
+        out = self.uninstall(self.tmp, ARGS.build.resolve(), staging)
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        self.assertEqual(files_under(staging), self.rows[STAND_IN][1])
+        out = self.uninstall(self.tmp, ARGS.build.resolve(), staging, "COMPONENTS=" + STAND_IN)
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        self.assertEqual(files_under(staging), [])
+        # A name the build does not have is refused, and nothing is removed.
+        stage(staging, STAND_IN)
+        out = self.uninstall(self.tmp, ARGS.build.resolve(), staging, "COMPONENTS=program;test-stand-in")
+        self.assertNotEqual(out.returncode, 0)
+        self.assertIn("no install component 'test-stand-in'", out.stderr)
+        self.assertEqual(files_under(staging), self.rows[STAND_IN][1])
 
 
 def main():

@@ -118,12 +118,12 @@ class Requirements(unittest.TestCase):
 class TinyXmlCheck(unittest.TestCase):
     """The configure step's check alone, in a project of its own."""
 
-    def configure(self, libraries):
+    def configure(self, libraries, cflags=""):
         with tempfile.TemporaryDirectory(prefix="dba-tinyxml-check-") as build:
             src = Path(__file__).resolve().parent / "tinyxml_check"
             return run(
                 [ARGS.cmake, "-S", src, "-B", build, "-DDBA_SOURCE=%s" % SCRIPT.parents[1],
-                 "-DTINYXML_LIBRARIES=%s" % libraries]
+                 "-DTINYXML_LIBRARIES=%s" % libraries, "-DDBA_CFLAGS=%s" % cflags]
             )
 
     def test_the_library_of_the_header_passes_and_another_is_refused(self):
@@ -132,13 +132,21 @@ class TinyXmlCheck(unittest.TestCase):
         out = self.configure(ARGS.tinyxml)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
         self.assertIn("TinyXML: header and library agree on TIXML_USE_STL (on)", out.stdout)
-        # A library without the entry points of a TinyXML built with
-        # TIXML_USE_STL, as one built without it lacks them.
-        out = self.configure(ARGS.other_library)
-        self.assertNotEqual(out.returncode, 0)
-        said = " ".join(out.stderr.split())
-        self.assertIn("was not built with the TIXML_USE_STL setting of the header tinyxml.h", said)
-        self.assertIn("(on there)", said)
+        refused = [
+            # Debian's own TinyXML against its header compiled with the
+            # other C++ string ABI: the classes' strings differ.
+            ("the other string ABI", ARGS.tinyxml, "-D_GLIBCXX_USE_CXX11_ABI=0"),
+            # A library without the entry points of a TinyXML built with
+            # TIXML_USE_STL, as one built without it lacks them.
+            ("not TinyXML", ARGS.other_library, ""),
+        ]
+        for name, library, cflags in refused:
+            with self.subTest(name):
+                out = self.configure(library, cflags)
+                self.assertNotEqual(out.returncode, 0)
+                said = " ".join(out.stderr.split())
+                self.assertIn("was not built with the TIXML_USE_STL setting or the C++ string ABI of the header", said)
+                self.assertIn("(TIXML_USE_STL on there)", said)
 
 
 def main():
