@@ -809,6 +809,15 @@ def plain(data):
     return "".join(out)
 
 
+def failure_object(run):
+    """The JSON object that says why a file does not load, as its last report
+    in words says it."""
+    m = REPORT.match(run.stderr.splitlines()[-1])
+    place = [int(n) for n in m["place"].split(":")[1:]] + [None, None]
+    return {"loaded": False, "check": m["check"], "severity": "fatal", "line": place[0], "column": place[1],
+            "reason": m["text"]}
+
+
 class ControlBytes(unittest.TestCase):
     """No byte of the file reaches a terminal as a control, in names, element
     names, values or excerpts, in words or in JSON."""
@@ -823,7 +832,7 @@ class ControlBytes(unittest.TestCase):
             bad = [ch for ch in text if ch != "\n" and (ord(ch) < 0x20 or 0x7F <= ord(ch) <= 0x9F)]
             self.assertEqual(bad, [], stream)
 
-    def run_clean(self, *args, raw):
+    def run_clean(self, *args, raw=None):
         run = run_tool(*args, raw=raw)
         self.clean(run)
         return run
@@ -866,8 +875,11 @@ class ControlBytes(unittest.TestCase):
                 named = c[0] >= 0x7F
                 unknown = self.run_clean("--json", "--hw-id", "0", raw=b'<dvr %s\n  z%sz="1"/>'
                                          % (KNOWN_BOARD.encode(), c))
-                repeated = self.run_clean(raw=b'<dvr a%sb="1" a%sb="2"/>' % (c, c))
-                nested = self.run_clean(raw=b"<r%sx>\n<dvr/></r%sx>" % (c, c))
+                raws = (b'<dvr a%sb="1" a%sb="2"/>' % (c, c), b"<r%sx>\n<dvr/></r%sx>" % (c, c))
+                repeated, nested = (self.run_clean(raw=raw) for raw in raws)
+                # With --json, the same reason as one object, read strictly.
+                for run, raw in zip((repeated, nested), raws):
+                    self.assertEqual(self.run_clean("--json", raw=raw).json(), failure_object(run))
                 if not named:
                     for run in (repeated, nested):
                         self.assertEqual((run.status, run.severities), (2, ["fatal"]), run.stderr)
@@ -883,6 +895,15 @@ class ControlBytes(unittest.TestCase):
                 self.assertTrue(nested.fatal[0].endswith(
                     ":2: cannot load: no top-level <dvr> element; the one inside <r%sx> does not count" % plain(c)),
                     nested.fatal)
+
+    def test_command_line(self):
+        # An unknown option is echoed as a file's bytes are. An argument
+        # cannot hold NUL.
+        for c in self.CONTROLS[1:]:
+            with self.subTest(c=c):
+                run = self.run_clean(b"--x" + c + b"[2J")
+                self.assertEqual(run.status, 2)
+                self.assertEqual(run.stderr.splitlines()[0], "sc_dump: unknown option --x%s[2J" % plain(c))
 
 
 class LoadFailures(unittest.TestCase):
@@ -947,8 +968,8 @@ class LoadFailures(unittest.TestCase):
         attrs = " ".join(f'a{i}="1"' for i in range(1280))
         for text, pattern in (
             ("<dvr %s>" % KNOWN_BOARD + "<x>" * 300 + "</x>" * 300 + "</dvr>",
-             r"301 elements \('<' before a name\), more than the 64 "),
-            (f"<dvr {KNOWN_BOARD} {attrs}/>", r"1281 attributes \('=' bytes\), more than the 1024 "),
+             r"301 elements \('<' before a name\), more than the 64 a profile may have$"),
+            (f"<dvr {KNOWN_BOARD} {attrs}/>", r"1281 attributes \('=' bytes\), more than the 1024 a profile may have$"),
             ("<dvr/>" + " " * 65531, r"65537 bytes, more than the 49152 "),
             # Where the counted bytes lie.
             (f"<dvr {KNOWN_BOARD} note='a=b=c'/>\n<!-- " + "k=1 " * 1100 + "-->",
@@ -979,11 +1000,7 @@ class LoadFailures(unittest.TestCase):
             with self.subTest(raw=raw):
                 run = run_tool("--json", raw=raw) if raw is not None else run_tool("--json", name)
                 self.assertEqual(run.status, 2, run.stderr)
-                got = run.json()
-                m = REPORT.match(run.stderr.splitlines()[-1])
-                place = [int(n) for n in m["place"].split(":")[1:]] + [None, None]
-                self.assertEqual(got, {"loaded": False, "check": m["check"], "severity": "fatal",
-                                       "line": place[0], "column": place[1], "reason": m["text"]})
+                self.assertEqual(run.json(), failure_object(run))
 
     def test_not_a_regular_file(self):
         with tempfile.TemporaryDirectory() as tmp:

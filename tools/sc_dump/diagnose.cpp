@@ -202,8 +202,10 @@ sc_dump_report_t sc_dump_diagnose_load(sc_profile_status_t status, const TiXmlDo
         std::string text = "cannot load: " + std::to_string(why.found) + " " + bound.what +
                            ", more than the " + std::to_string(bound.limit) + " a profile may have";
         sc_dump_bound_share_t share;
+        // Where none lie in comments or values, the share would say nothing.
         if (bytes != nullptr && why.bound != SC_PROFILE_BOUND_BYTES &&
-            sc_dump_bound_share(*bytes, why.bound, why.found, &share)) {
+            sc_dump_bound_share(*bytes, why.bound, why.found, &share) &&
+            share.comments + share.values > 0) {
             text += ": " + std::to_string(share.comments) + " of them in comments, " +
                     std::to_string(share.values) + " in quoted values";
         }

@@ -220,7 +220,8 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
                 return false;
             }
         } else if (!options_end && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "sc_dump: unknown option %s\n%s", arg, SC_DUMP_USAGE);
+            std::fprintf(stderr, "sc_dump: unknown option %s\n%s",
+                         sc_dump_plain_text(arg, std::strlen(arg)).c_str(), SC_DUMP_USAGE);
             return false;
         } else if (file_given) {
             std::fprintf(stderr, "sc_dump: one profile at a time\n%s", SC_DUMP_USAGE);
