@@ -21,4 +21,8 @@ uint64_t tw_tick_halves_load(const tw_tick_halves *cell);
 // Stores value and returns 1, unless another store is under way at that
 // moment: then value counts as overwritten by it at once, the result is 0, and
 // readers keep getting the value before both until the other store completes.
+// So a writer preempted in mid-store makes every other writer give way for as
+// long as it is off the CPU, and readers of the cache alone (get_tick_count(0))
+// get the reading from before both stores all that time: never a wait, only
+// an older reading.
 int tw_tick_halves_store(tw_tick_halves *cell, uint64_t value);

@@ -2,7 +2,8 @@
 build's cache setting names: a plain set() of the standard somewhere in the
 tree would override -DCMAKE_CXX_STANDARD=14 without a word. Read from what
 GCC records in each object's debug information (its producer: "GNU C++14
-12.2.0 ... -std=c++14 ..."); other compilers record no standard there."""
+12.2.0 ... -std=c++14 ..."), so run only for GCC builds with debug
+information; an object without that record fails, as it cannot be checked."""
 
 import argparse
 import re
@@ -16,27 +17,22 @@ PRODUCER = re.compile(r"DW_AT_producer\b.*?(GNU C\+\+(\d+) .*)$", re.M)
 
 
 def producer(path):
-    # Another toolchain's readelf may not know the options: no record then.
     out = subprocess.run(
         [ARGS.readelf, "--debug-dump=info", "--dwarf-depth=1", path],
-        capture_output=True, text=True,
+        capture_output=True, text=True, check=True,
     ).stdout
     return PRODUCER.search(out)
 
 
 class CxxStandard(unittest.TestCase):
     def test_every_object_has_the_standard_of_the_cache(self):
-        checked = 0
+        self.assertTrue(ARGS.objects, "no product objects given")
         for path in ARGS.objects:
-            m = producer(path)
-            if not m:
-                continue
-            checked += 1
             with self.subTest(object=path):
+                m = producer(path)
+                self.assertIsNotNone(m, "no GNU C++ producer record")
                 self.assertEqual(m.group(2), ARGS.standard, m.group(1))
                 self.assertIn(" -std=c++%s " % ARGS.standard, m.group(1) + " ")
-        if checked == 0:
-            self.skipTest("no object records its standard (another compiler, or no debug information)")
 
 
 def main():
