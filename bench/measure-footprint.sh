@@ -38,10 +38,13 @@ measure() {
     local title=$1
     shift
     echo "measure-footprint: $title"
-    (cd "$tmp" && "$repo"/scripts/without-clock-right "$@" "${profiles[@]}") >"$tmp/out"
+    # The loader's own messages (a p2pagents entry without its ')') go to
+    # standard output too: only the table's lines count.
+    (cd "$tmp" && "$repo"/scripts/without-clock-right "$@" "${profiles[@]}") |
+        grep -E '^(profile|[^ ]+\.xml) ' >"$tmp/out"
     cat "$tmp/out"
-    awk 'NR == 2 { heap = $2; stack = $3 }
-        NR > 2 { if ($2 > h) { h = $2; hn = $1 } if ($3 > s) { s = $3; sn = $1 } }
+    awk '$1 == "example.xml" { heap = $2; stack = $3 }
+        $1 ~ /\.xml$/ && $1 != "example.xml" { if ($2 > h) { h = $2; hn = $1 } if ($3 > s) { s = $3; sn = $1 } }
         END {
             printf "  worst heap %d B (%s), %.2f times the example (goal: at most 4)\n", h, hn, h / heap
             printf "  worst stack %d B (%s), %d B over the example (goal: at most 16384)\n", s, sn, s - stack
