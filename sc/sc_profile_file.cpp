@@ -1,7 +1,10 @@
 // Reading a profile file for TinyXML: see sc_profile_file.h.
 #include "sc_profile_file.h"
 
+#include "sc_profile_stat.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -60,11 +63,11 @@ bool sc_refuse_unreadable(sc_profile_refusal_t *why, int error)
     return false;
 }
 
-bool sc_refuse_not_regular(sc_profile_refusal_t *why, mode_t mode)
+bool sc_refuse_not_regular(sc_profile_refusal_t *why, uint32_t type)
 {
     why->status = SC_PROFILE_NOT_REGULAR;
-    why->file_type = static_cast<uint32_t>(mode & S_IFMT);
-    errno = S_ISDIR(mode) ? EISDIR : EINVAL;
+    why->file_type = type;
+    errno = S_ISDIR(type) ? EISDIR : EINVAL;
     return false;
 }
 
@@ -129,18 +132,18 @@ bool sc_read_all(int fd, size_t size_hint, char **out, size_t *out_len, size_t *
 
 // Opens path for reading when it is a regular file, checked before the open
 // and again on what was opened: the descriptor, with *st the opened file's
-// status; or -1, with *why filled in and errno set.
-int sc_profile_open(const char *path, struct stat *st, sc_profile_refusal_t *why)
+// type and size; or -1, with *why filled in and errno set.
+int sc_profile_open(const char *path, sc_profile_stat_t *st, sc_profile_refusal_t *why)
 {
     // Opening a device can act on it (a watchdog starts counting down, a
     // terminal becomes the controlling one of a session leader): only a
     // regular file, the symbolic links on the way followed, is opened.
-    if (sc_uninterrupted([&] { return stat(path, st); }) != 0) {
+    if (sc_uninterrupted([&] { return sc_profile_stat(path, st); }) != 0) {
         sc_refuse_unreadable(why, errno);
         return -1;
     }
-    if (!S_ISREG(st->st_mode)) {
-        sc_refuse_not_regular(why, st->st_mode);
+    if (!S_ISREG(st->type)) {
+        sc_refuse_not_regular(why, st->type);
         return -1;
     }
     // The name can lead elsewhere by the time of the open, so the open itself
@@ -152,15 +155,15 @@ int sc_profile_open(const char *path, struct stat *st, sc_profile_refusal_t *why
         sc_refuse_unreadable(why, errno);
         return -1;
     }
-    if (sc_uninterrupted([&] { return fstat(fd, st); }) != 0) {
+    if (sc_uninterrupted([&] { return sc_profile_fstat(fd, st); }) != 0) {
         const int error = errno;
         close(fd);
         sc_refuse_unreadable(why, error);
         return -1;
     }
-    if (!S_ISREG(st->st_mode)) {
+    if (!S_ISREG(st->type)) {
         close(fd);
-        sc_refuse_not_regular(why, st->st_mode);
+        sc_refuse_not_regular(why, st->type);
         return -1;
     }
     return fd;
@@ -179,19 +182,21 @@ bool sc_text_read(const char *path, sc_profile_text_t *text, sc_profile_refusal_
     }
     std::memset(why, 0, sizeof *why);
 
-    struct stat st;
+    sc_profile_stat_t st;
     const int fd = sc_profile_open(path, &st, why);
     if (fd < 0) {
         return false;
     }
-    if (st.st_size > static_cast<off_t>(SC_PROFILE_BYTES_MAX)) {
+    if (st.size > SC_PROFILE_BYTES_MAX) {
         close(fd);
-        return sc_refuse_over_bound(why, SC_PROFILE_BOUND_BYTES, static_cast<size_t>(st.st_size));
+        // A size that size_t cannot count is reported as the most it can.
+        const size_t found = st.size < SIZE_MAX ? static_cast<size_t>(st.size) : SIZE_MAX;
+        return sc_refuse_over_bound(why, SC_PROFILE_BOUND_BYTES, found);
     }
     char *bytes;
     size_t len;
     size_t room;
-    const bool whole = sc_read_all(fd, static_cast<size_t>(st.st_size), &bytes, &len, &room, why);
+    const bool whole = sc_read_all(fd, static_cast<size_t>(st.size), &bytes, &len, &room, why);
     close(fd);
     if (!whole) {
         return false;

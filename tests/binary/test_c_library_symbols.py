@@ -25,6 +25,11 @@ C_LIBRARY = {
     "write": "POSIX; the sysfs GPIO lines",
     "stat": "POSIX; the profile is checked before it is opened",
     "fstat": "POSIX",
+    # A build whose time_t is 32 bits wide takes these where its C library has
+    # them, and stat and fstat elsewhere.
+    "__stat64_time64": "stat with 64-bit times, glibc 2.34 and later: a profile's file times"
+    " past 2038 fail no 32-bit build's check of it",
+    "__fstat64_time64": "fstat with 64-bit times, glibc 2.34 and later",
     "signal": "C89; SIGPIPE is ignored during the start-up",
     "usleep": "POSIX.1-2001 (obsolescent there, kept by every C library here)",
     "__errno_location": "errno of a threaded C library: glibc and uClibc-ng alike",

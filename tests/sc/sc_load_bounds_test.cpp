@@ -1,20 +1,26 @@
 // sc_load_config on documents at and one past each bound of
 // sc_profile_bounds.h, and on files that are not regular: each either loads or
-// fails, at once, and a failure leaves no trace.
+// fails, at once, and a failure leaves no trace. A profile's file times have
+// no say in it.
 #include "sc_load_fixture.h"
 #include "sc_profile_bounds.h"
+#include "sc_read.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,6 +266,72 @@ TEST_P(ScLoadSpecialFile, LoadReturnsAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(Files, ScLoadSpecialFile, testing::ValuesIn(SPECIAL_CASES),
                          [](const testing::TestParamInfo<special_case_t> &info) {
+                             return std::string(info.param.label);
+                         });
+
+// Gives path both times at seconds, which may lie past what the build's
+// time_t holds: the kernel's own 64-bit times where it has a call for them
+// beside the 32-bit one.
+int set_file_times(const char *path, int64_t seconds)
+{
+#ifdef SYS_utimensat_time64
+    const struct {
+        int64_t sec;
+        int64_t nsec;
+    } times[2] = {{seconds, 0}, {seconds, 0}};
+    return static_cast<int>(syscall(SYS_utimensat_time64, AT_FDCWD, path, times, 0));
+#else
+    static_assert(sizeof(time_t) == 8, "a kernel with one utimensat takes 64-bit times");
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                               {static_cast<time_t>(seconds), 0}};
+    return utimensat(AT_FDCWD, path, times, 0);
+#endif
+}
+
+struct file_time_case_t {
+    const char *label;
+    int64_t seconds;
+};
+
+void PrintTo(const file_time_case_t &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+// A kernel that sets its clock from an RTC past 2038 gives the files it then
+// writes or reads such times; a 32-bit time_t holds only the first.
+const file_time_case_t FILE_TIME_CASES[] = {
+    {"Year2019", INT64_C(1562112000)},
+    {"OnePast32Bits", INT64_C(2147483648)},
+    {"Year2040", INT64_C(2208988800)},
+};
+
+class ScLoadFileTime : public ScLoadConfig, public testing::WithParamInterface<file_time_case_t>
+{
+};
+
+// The example loads whole: every field as the same text parsed in memory
+// gives it.
+TEST_P(ScLoadFileTime, ExampleLoadsWhole)
+{
+    const std::string bytes = example_profile();
+    write_profile(bytes);
+    ASSERT_EQ(set_file_times("dvr.xml", GetParam().seconds), 0) << std::strerror(errno);
+    ASSERT_EQ(load(), 0);
+
+    TiXmlDocument doc;
+    doc.Parse(bytes.c_str());
+    const TiXmlElement *dvr = doc.FirstChildElement("dvr");
+    ASSERT_NE(dvr, nullptr);
+    static sc_config_t expected; // zero, padding included, as the record starts
+    sc_read_profile(dvr, &expected);
+    sc_apply_hw_variant(&expected, g_hw_id);
+    EXPECT_EQ(std::memcmp(&sc_config, &expected, sizeof expected), 0);
+    EXPECT_EQ(g_sc_config_loaded, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, ScLoadFileTime, testing::ValuesIn(FILE_TIME_CASES),
+                         [](const testing::TestParamInfo<file_time_case_t> &info) {
                              return std::string(info.param.label);
                          });
 
