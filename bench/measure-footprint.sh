@@ -3,23 +3,32 @@
 # profile the bounds accept (tests/faults/worst_profiles.py), by
 # bench/memory/load_footprint, on this PC and, given a device tree built with
 # the benchmarks, under qemu-arm:
-#   bench/measure-footprint.sh [BUILD_DIR [ARM_BUILD_DIR]]
+#   bench/measure-footprint.sh [--built] [BUILD_DIR [ARM_BUILD_DIR]]
 #       default build/default; e.g. build/armhf-bench from
 #       cmake --preset armhf -B build/armhf-bench -DDBA_BUILD_BENCHMARKS=ON
+#       --built: the trees are built already; nothing is configured or built
 # Prints each profile's figures and the worst's against the example's: heap
 # (goal: at most 4 times) and stack (goal: at most 16 KiB more). Exits 1 when
-# a goal is missed.
+# a goal is missed, 2 when load_footprint fails or prints anything but a row
+# for each profile in turn.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 
+built=
+if [ "${1:-}" = --built ]; then
+    built=1
+    shift
+fi
 build=${1:-build/default}
 arm_build=${2:-}
 
-if [ "$build" = build/default ]; then cmake --preset default >/dev/null; else cmake -S . -B "$build" >/dev/null; fi
-cmake --build "$build" -j "$(nproc)" --target load_footprint >/dev/null
-if [ -n "$arm_build" ]; then
-    cmake --build "$arm_build" -j "$(nproc)" --target load_footprint >/dev/null
+if [ -z "$built" ]; then
+    if [ "$build" = build/default ]; then cmake --preset default >/dev/null; else cmake -S . -B "$build" >/dev/null; fi
+    cmake --build "$build" -j "$(nproc)" --target load_footprint >/dev/null
+    if [ -n "$arm_build" ]; then
+        cmake --build "$arm_build" -j "$(nproc)" --target load_footprint >/dev/null
+    fi
 fi
 
 tmp=$(mktemp -d)
@@ -32,24 +41,39 @@ for f in "$tmp"/*.xml; do
 done
 
 status=0
-# Runs load_footprint (through the emulator when given) and judges every
-# profile against the example, the first line.
+# Runs load_footprint (through the emulator when given), keeping the load's
+# log apart, and judges every profile against the example, the first row.
+# Every line but the heading must be the row of the next profile given.
 measure() {
     local title=$1
     shift
     echo "measure-footprint: $title"
-    # The loader's own messages (a p2pagents entry without its ')') go to
-    # standard output too: only the table's lines count.
-    (cd "$tmp" && "$repo"/scripts/without-clock-right "$@" "${profiles[@]}") |
-        grep -E '^(profile|[^ ]+\.xml) ' >"$tmp/out"
+    if ! (cd "$tmp" && "$repo"/scripts/without-clock-right "$@" "${profiles[@]}") >"$tmp/out" 2>"$tmp/log"; then
+        echo "measure-footprint: load_footprint failed; the end of its log:" >&2
+        tail -n 20 "$tmp/log" >&2
+        status=2
+        return
+    fi
     cat "$tmp/out"
-    awk '$1 == "example.xml" { heap = $2; stack = $3 }
-        $1 ~ /\.xml$/ && $1 != "example.xml" { if ($2 > h) { h = $2; hn = $1 } if ($3 > s) { s = $3; sn = $1 } }
+    local judged=0
+    awk -v names="${profiles[*]}" '
+        BEGIN { n = split(names, name, " ") }
+        NR == 1 { if ($1 != "profile") { bad = "no heading: " $0; exit 2 } next }
+        {
+            row = NR - 1
+            if (row > n || NF != 4 || $1 != name[row] || $2 !~ /^[0-9]+$/ || $3 !~ /^[0-9]+$/ ||
+                $4 !~ /^[0-9]+$/) { bad = "not the row of " (row > n ? "any profile" : name[row]) ": " $0; exit 2 }
+            if (row == 1) { heap = $2; stack = $3 }
+            else { if ($2 > h) { h = $2; hn = $1 } if ($3 > s) { s = $3; sn = $1 } }
+        }
         END {
+            if (bad == "" && NR - 1 != n) bad = "rows for " NR - 1 " of " n " profiles"
+            if (bad != "") { printf "measure-footprint: %s\n", bad > "/dev/stderr"; exit 2 }
             printf "  worst heap %d B (%s), %.2f times the example (goal: at most 4)\n", h, hn, h / heap
             printf "  worst stack %d B (%s), %d B over the example (goal: at most 16384)\n", s, sn, s - stack
             exit !(h <= 4 * heap && s - stack <= 16384)
-        }' "$tmp/out" || status=1
+        }' "$tmp/out" || judged=$?
+    [ "$judged" -le "$status" ] || status=$judged
 }
 
 measure "this PC ($build)" "$(realpath "$build/bench/memory/load_footprint")"
@@ -57,5 +81,5 @@ if [ -n "$arm_build" ]; then
     measure "32-bit ARM under qemu-arm ($arm_build; the time is the emulator's)" \
         qemu-arm "$(realpath "$arm_build/bench/memory/load_footprint")"
 fi
-[ "$status" -ne 0 ] && echo "measure-footprint: a goal is missed" >&2
+[ "$status" -ne 1 ] || echo "measure-footprint: a goal is missed" >&2
 exit "$status"

@@ -2,7 +2,8 @@
 // sc_load_config does with the file (the loader's reading within the bounds,
 // the parse, the dvr element, every key into a record, the release).
 //   load_footprint FILE...
-// For each file, one line: the heap's peak while the load runs, counted by
+// For each file, one line on standard output (the load's log goes to
+// standard error): the heap's peak while the load runs, counted by
 // this program's own allocator (every block at the size the C library gives
 // it, which is what the device's heap must hold), the stack the load used,
 // found on a stack painted with a pattern before the load, and the fastest of
@@ -21,6 +22,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 extern "C" {
 void *__libc_malloc(size_t);
@@ -205,8 +207,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: load_footprint FILE...\n");
         return 2;
     }
+    // The rows go to standard output and the load's own log to standard
+    // error, so that a reader of the rows never takes a log line for one.
+    const int rows_fd = dup(STDOUT_FILENO);
+    FILE *rows = rows_fd >= 0 ? fdopen(rows_fd, "w") : nullptr;
+    if (rows == nullptr || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::perror("load_footprint: standard output");
+        return 2;
+    }
     int status = 0;
-    std::printf("%-40s %12s %12s %12s\n", "profile", "heap peak B", "stack B", "load us");
+    std::fprintf(rows, "%-40s %12s %12s %12s\n", "profile", "heap peak B", "stack B", "load us");
     for (int i = 1; i < argc; ++i) {
         g_path = argv[i];
         size_t heap = 0;
@@ -216,7 +226,11 @@ int main(int argc, char **argv)
             status = 1;
             continue;
         }
-        std::printf("%-40s %12zu %12zu %12.0f\n", g_path, heap, stack, fastest_load_us());
+        std::fprintf(rows, "%-40s %12zu %12zu %12.0f\n", g_path, heap, stack, fastest_load_us());
+    }
+    if (std::fclose(rows) != 0) {
+        std::perror("load_footprint: the rows");
+        status = 2;
     }
     return status;
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -328,11 +329,28 @@ std::vector<Case> cases_up_to(int depth, bool clock_fail)
     return cases;
 }
 
-// Nothing started here may hold the right to set the real clock.
+// Nothing started here may hold the right to set the real clock. Without
+// CAP_SETPCAP the bounding set cannot be changed, but such a process holds
+// the right only in its own sets: it gives it up there, and no program it
+// starts may gain it (no new privileges), whatever its file's capabilities.
 bool drop_clock_right()
 {
     prctl(PR_CAPBSET_DROP, CAP_SYS_TIME, 0, 0, 0);
-    return prctl(PR_CAPBSET_READ, CAP_SYS_TIME, 0, 0, 0) == 0;
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    __user_cap_data_struct &word = data[CAP_TO_INDEX(CAP_SYS_TIME)];
+    word.effective &= ~CAP_TO_MASK(CAP_SYS_TIME);
+    word.permitted &= ~CAP_TO_MASK(CAP_SYS_TIME);
+    word.inheritable &= ~CAP_TO_MASK(CAP_SYS_TIME);
+    syscall(SYS_capset, &header, data);
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (word.effective & CAP_TO_MASK(CAP_SYS_TIME)) == 0 &&
+           (word.permitted & CAP_TO_MASK(CAP_SYS_TIME)) == 0;
 }
 
 void remove_tree(const std::string &base)

@@ -41,7 +41,7 @@ void set_clock_from_rtc(const struct timeval &min_time)
     if (misc_rtc_copy_to_sysclock(RTC_KEEPS_UTC, &copied) < 0)
         __wrap_printf("File(%s) misc_rtc_to_sysclock() failed.\n", __FILE__);
 
-    // A failed read gives 0 or -1.
+    // A read that fails gives no time after 1970.
     const time_t last = misc_rtc_read(RTC_KEEPS_UTC);
     const time_t latest = last > 0 ? last : copied;
     if (latest < MISC_MIN_SYSTEM_TIME) {
