@@ -132,7 +132,8 @@ class Components(unittest.TestCase):
         stage(staging, STAND_IN)
         out = self.uninstall(self.tmp, ARGS.build.resolve(), staging, "COMPONENTS=program;test-stand-in")
         self.assertNotEqual(out.returncode, 0)
-        self.assertIn("no install component 'test-stand-in'", out.stderr)
+        # CMake wraps an error's text at a width that depends on the paths in it.
+        self.assertIn("no install component 'test-stand-in'", " ".join(out.stderr.split()))
         self.assertEqual(files_under(staging), self.rows[STAND_IN][1])
 
 
