@@ -58,6 +58,13 @@ class Run:
         return [e for e in self.events if e.split(" ", 1)[0] in kinds]
 
 
+def add_runner_arguments(parser) -> None:
+    """The options of every test program that runs the executable on the board."""
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--lib", required=True)
+    parser.add_argument("--emulator", default="")
+
+
 class Runner:
     def __init__(self, exe: str, lib: str, emulator: str = "", timeout: float = 60):
         self.exe = os.path.abspath(exe)
@@ -68,6 +75,11 @@ class Runner:
                 raise FileNotFoundError("simboard: no such file: " + path)
         self.emulator = shlex.split(emulator)
         self.timeout = timeout  # seconds; a run past it raises subprocess.TimeoutExpired
+
+    @classmethod
+    def from_arguments(cls, args) -> "Runner":
+        """The runner that add_runner_arguments' options name."""
+        return cls(args.exe, args.lib, args.emulator)
 
     def _command(self, preload: str) -> List[str]:
         if self.emulator:

@@ -6,7 +6,7 @@ import argparse
 import sys
 import unittest
 
-from simboard import MIN_TIME, Board, Runner
+from simboard import MIN_TIME, Board, Runner, add_runner_arguments
 
 RUNNER = None  # set from the command line
 VERSION = None  # the project's version, from the command line
@@ -82,12 +82,10 @@ class Arguments(unittest.TestCase):
 def main():
     global RUNNER, VERSION
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--lib", required=True)
-    parser.add_argument("--emulator", default="")
+    add_runner_arguments(parser)
     parser.add_argument("--version", required=True, help="the project's version")
     args, rest = parser.parse_known_args()
-    RUNNER = Runner(args.exe, args.lib, args.emulator)
+    RUNNER = Runner.from_arguments(args)
     VERSION = args.version
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

@@ -8,7 +8,7 @@ import sys
 import time
 import unittest
 
-from simboard import MIN_TIME, Board, Runner, file_line
+from simboard import MIN_TIME, Board, Runner, add_runner_arguments, file_line
 
 RUNNER = None  # set from the command line
 TIME_BITS = 0  # the program's time_t, from the command line
@@ -393,12 +393,10 @@ class Probe(unittest.TestCase):
 def main():
     global RUNNER, TIME_BITS
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--lib", required=True)
-    parser.add_argument("--emulator", default="")
+    add_runner_arguments(parser)
     parser.add_argument("--time-bits", type=int, choices=(32, 64), required=True, help="the program's time_t")
     args, rest = parser.parse_known_args()
-    RUNNER = Runner(args.exe, args.lib, args.emulator)
+    RUNNER = Runner.from_arguments(args)
     TIME_BITS = args.time_bits
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
