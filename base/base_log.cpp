@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in for the device's base library, for the tests only (a device
 // has its own): the log sink writes each message to standard output exactly
 // as formatted, with no prefix, and flushes at once so that the log survives

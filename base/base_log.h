@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Log sink of the base library. Every message of the system goes through it.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The instructions that one ELF object's code costs a program, from a
 callgrind output file: the inclusive cost of every call made from outside
 the object into it (what it calls in turn included), so that calls from the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Instructions, counted by valgrind's callgrind, of what the profile costs
 # above TinyXML's own load of it. Unlike wall time on a shared machine, the
 # counts are the same from run to run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Heap, stack and time of one load of the full example and of each worst
 # profile the bounds accept (tests/faults/worst_profiles.py), by
 # bench/memory/load_footprint, on this PC and, given a device tree built with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages through CPack (`cpack` in the build tree, or the target
 # `package`): in the host build the desk tool for the PC, in a cross build
 # the device's parts (the program and its boot files) for the target. The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # TinyXML lays out its classes differently with and without TIXML_USE_STL
 # (std::string members or its own string type). A program compiled with the
 # header one way and run on a library built the other way links, then

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes what a program prints to a file, for build steps whose output is a
 # file of the install:
 #   cmake -D OUTPUT=FILE -D COMMAND="PROGRAM;ARG..." -P output-to-file.cmake

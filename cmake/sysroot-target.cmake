@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The part of a cross toolchain file that builds against a sysroot: Debian's
 # cross compiler for DBA_TARGET_TRIPLET with every other library of the target
 # from a folder, laid out as on the device (lib/TRIPLET, usr/lib/TRIPLET,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for ARM926-class recorders: 32-bit ARM, ARMv5TE, soft-float
 # EABI, with Debian's cross compiler (g++-arm-linux-gnueabi, whose default
 # is that core) and the armel libraries from a sysroot. Tests run on an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for the device: 32-bit ARM, hard-float ABI, with Debian's cross
 # compiler and the armhf libraries installed through multiarch.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for MIPS cameras: MIPS32 release 2, little-endian, o32 ABI with
 # hardware floating point, with Debian's cross compiler (g++-mipsel-linux-gnu)
 # and the mipsel libraries from a sysroot. Tests run on an emulated 24Kf core.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Removes from a prefix every file that the install rules of a build tree put
 # there for the named components. The rules themselves are run into a scratch
 # folder to learn the files' places, so nothing rests on the record of an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MD5 message digest (RFC 1321): init, update and final over a context, and
 // the one-shot digest of a buffer.
 //

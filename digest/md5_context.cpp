@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MD5 context: start, absorb and finish a message (RFC 1321, steps 1-5).
 #include "md5.h"
 

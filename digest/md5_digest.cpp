@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MD5 of one buffer, with the context on this call's stack.
 #include "md5.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hex renderings of the MD5 of a string. Digits come from a table rather than
 // "%02x"/"%02X" conversions: the same bytes, at a fraction of the cost on
 // short strings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MD5 of a NUL-terminated string as hexadecimal text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MD5 compression of one 64-byte block (RFC 1321, step 4).
 //
 // The 64 steps are written once over constant tables and unrolled by the

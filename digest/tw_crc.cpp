@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One byte per step through the table: small, and the same on every processor.
 #include "tw_crc.h"
 

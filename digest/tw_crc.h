@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CRC-32 update: the reflected CRC-32 of IEEE 802.3 and zlib (polynomial
 // 0xEDB88320), advanced one byte per step over a block.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte table behind tw_gen_crc, fixed at build time.
 #pragma once
 

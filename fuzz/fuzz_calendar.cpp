@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tw_time_apply_zone and the calendar shifts on arbitrary field values: no
 // crash and no undefined behaviour anywhere, and where the rules make the
 // answer certain, that answer:

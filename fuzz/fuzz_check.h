@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a fuzz target does when an invariant fails: say which, and abort, so
 // that libFuzzer keeps the input as a crash.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Guard zones around a record under test: the sanitizer cannot see a write
 // that runs from one member of a struct into the next, so the record sits
 // between bytes that only such a write can change.

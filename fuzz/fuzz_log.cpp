@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz_log.h"
 
 #include "base_log.h"

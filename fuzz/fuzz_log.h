@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz targets' own log sink: every message is formatted, as the base
 // library's sink would, so a bad argument still trips the sanitizers, but
 // nothing is printed. The targets read back what was logged.

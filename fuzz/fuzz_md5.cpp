@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Md5_update fed one message in arbitrary pieces, empty ones included, must
 // give the digest of Md5_digest over the whole, which must be OpenSSL's; and
 // Md5_final leaves nothing of the message in the context.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's number conversions on arbitrary values: the integer one
 // against the platform's sscanf("%d"), the TinyXML reading it stands in for,
 // and the floating one against sscanf("%lf").

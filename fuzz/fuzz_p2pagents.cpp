@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The p2pagents splitter on arbitrary values: every entry it stores is a
 // well-formed pair of texts, it never writes past the table, and it agrees
 // with the reference reading entry by entry, "zoneend is null." included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole profile load from arbitrary bytes of "dvr.xml", the way the host
 // tool drives the loader's core: the bytes become a file named dvr.xml in a
 // private folder, the loader's reader hands it to TinyXML, the first

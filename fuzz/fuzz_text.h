@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The invariant of every fixed-width text field: terminated within its width,
 // and nothing but zeros after the terminator.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tw_tz_set on arbitrary offsets and rules, then glibc reading the string it
 // built: the local-time conversions must not fail on it, and for a rule
 // within the ranges that POSIX and glibc take, glibc must see the zone we

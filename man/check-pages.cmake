@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the manual pages: mandoc's lint and groff's warnings must say
 # nothing of any, and the tool's page must name every option its --help
 # names.

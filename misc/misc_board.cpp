@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Board identification: the profile's board-type text and the code of image
 // sensor 0 select a row of a fixed table, and the row gives the board code.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Board identification from the profile's board-type text and image sensor.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sysfs GPIO lines and the hardware-variant probe built on two of them.
 //
 // The lines are exported by the platform before this program runs; a line

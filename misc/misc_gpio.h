@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines that the platform has exported in sysfs ("/sys/class/gpio/gpioN").
 #pragma once
 

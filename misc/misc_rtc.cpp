@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Access to the real-time clock "/dev/rtc0".
 //
 // The device is opened and closed in one place each, and every other function

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real-time clock device "/dev/rtc0". One process-wide descriptor shared by
 // the misc_rtc_ functions; every read, write and copy first asks the board
 // table whether the board carries an RTC at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "misc_rtc_time.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTC's broken-down UTC time as seconds since the epoch, for the RTC
 // module and its tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide profile: loading "dvr.xml" once, and the read-only views
 // the rest of the system has of the record.
 #include "sc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device profile: the process-wide record, its loader and its accessors.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile record. Its fields come from the key list in sc_keys.def, the
 // same list the loader walks, so a key cannot be read without a field or the
 // other way round.

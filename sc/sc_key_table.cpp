@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key names' hash table, computed by the compiler from sc_keys.def: open
 // addressing with linear probing over a power-of-two number of buckets. The
 // hash reads three 8-byte words of a name (its start, middle and end) and its

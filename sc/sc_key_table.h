@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of every profile key as a hash table that the compiler builds
 // from sc_keys.def, and the attributes of one element put into one slot per
 // name by a single pass over the element. Reading some 600 keys then costs one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile's numbers: see sc_number.h.
 #include "sc_number.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile's numbers, read as TinyXML's QueryIntValue and
 // QueryDoubleValue read them (sscanf's %d and %lf of the platform's C
 // library), but never failing quietly for lack of memory: a long value makes

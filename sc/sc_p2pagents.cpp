@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The p2pagents list: see sc_p2pagents.h.
 #include "sc_p2pagents.h"
 

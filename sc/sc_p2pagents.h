@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The p2pagents list: "name(zone);name(zone);...".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counting a profile's text against its bounds: see sc_profile_bounds.h.
 #include "sc_profile_bounds.h"
 

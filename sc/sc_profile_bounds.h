@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounds on a profile's text, checked before TinyXML parses it, so that the
 // parse ends in bounded time, stack and memory whatever the file holds. A real
 // profile is one dvr element of some 600 attributes in about 17 KB; each bound

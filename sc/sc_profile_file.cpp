@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a profile file for TinyXML: see sc_profile_file.h.
 #include "sc_profile_file.h"
 

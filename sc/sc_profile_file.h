@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a profile file becomes a TinyXML document.
 //
 // The file is opened and read only when it is a regular file (a symbolic link

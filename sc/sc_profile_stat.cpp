@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A profile file's type and size. Where time_t is 32 bits wide the C
 // library's stat fails with EOVERFLOW on a file whose times lie past 2038,
 // which it gets once the kernel has set the clock from such an RTC: so where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the loader needs of a profile file's status: its type and its size,
 // never its times.
 #pragma once

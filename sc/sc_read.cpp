@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a parsed dvr element into a profile record, key by key.
 #include "sc_read.h"
 

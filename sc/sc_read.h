@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's core: reads a parsed dvr element into a record it is handed,
 // for sc_load_config and for anything that reads a profile into a record of
 // its own (tools, benchmarks, fuzz targets, tests). Nothing here touches the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sc_keys.def expanded into the loader's table.
 #include "sc_schema.h"
 

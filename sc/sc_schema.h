@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key table: sc_keys.def as data, one entry per key in reading order, each
 // with where its value lands in sc_config_t. The loader walks it; tools that
 // list or check profiles can walk the same table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program takes from its C library, one line per question, so that
 // two C libraries on one core can be compared line by line
 // (scripts/c-library-probe.sh). It never sets the clock.

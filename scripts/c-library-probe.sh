@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Asks two C libraries of one target the questions the program puts to its
 # own (scripts/c-library-probe.c: sscanf's %d and %lf, the time-zone rules,
 # mktime past 2038), on the emulated core the target's tests run on: glibc,

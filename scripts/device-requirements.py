@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints what a device must provide to run an executable, read off the ELF
 file with readelf (any target: binutils' readelf reads them all):
 

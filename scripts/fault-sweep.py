@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs do_before_app on the simulated board once per failure point of its
 profile load, failing that point, and checks every run.
 

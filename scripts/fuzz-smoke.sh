@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (preset fuzz: clang, ASan and UBSan over the
 # shipped libraries) and runs each one, all at once, on a copy of its seed
 # corpus. Exits non-zero when a target finds anything: a crash, a sanitizer

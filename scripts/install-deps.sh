@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a build needs, only those that are missing.
 #   scripts/install-deps.sh host     build and test on this PC
 #   scripts/install-deps.sh armhf    cross-build for the device and test under qemu-arm

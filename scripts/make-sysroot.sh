@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Lays out the target's libraries for a cross build in a folder of its own,
 # the way a vendor SDK ships its sysroot: Debian's packages of that
 # architecture, fetched by name with `apt-get download` and unpacked with

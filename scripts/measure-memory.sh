@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Peak resident memory of one run of do_before_app on the full example
 # profile, on the simulated board, against a program that does nothing but is
 # linked the same way (bench/memory/memory_baseline); then valgrind's memcheck

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the program and runs it once on the simulated board with a profile,
 # printing its log and what became of the system clock and the RTC.
 #   scripts/run-example.sh                      the example profile examples/dvr.xml

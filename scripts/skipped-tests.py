@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Names the tests that a CTest run skipped, each with its reason as the test
 gave it, from the run's JUnit file (ctest --output-junit FILE):
     scripts/skipped-tests.py SUITE FILE"""

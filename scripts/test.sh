@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test: on this PC, under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the device's 32-bit ARM build under qemu (as
 # it is, and with a 64-bit time_t), the ARMv5TE and MIPS32 builds under qemu

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that measure one run of a program on the simulated
 # board (scripts/measure-memory.sh, bench/count-instructions.sh), so that all
 # measure the same run.

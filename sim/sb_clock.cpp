@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sb_clock.h"
 
 #include "sb_fd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Changes of the system clock, recorded in the board folder and never made;
 // sleeps, recorded and not slept.
 #pragma once

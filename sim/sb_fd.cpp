@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sb_fd.h"
 
 #include "sb_folder.h"

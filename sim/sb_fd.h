@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The descriptors the board handed out: which device or file each one is,
 // and the one lock that guards all of the library's state.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sb_folder.h"
 
 #include "sb_real.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board folder named by SIMBOARD_DIR. Its files are read afresh at every
 // call, so a test may edit them, or name another folder, between two calls.
 // All access goes through the C library's own open/write/close, never through

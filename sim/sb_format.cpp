@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sb_format.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text of the event lines.
 #pragma once
 

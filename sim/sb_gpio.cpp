@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sb_gpio.h"
 
 #include "sb_folder.h"

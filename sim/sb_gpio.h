@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated sysfs GPIO lines: "/sys/class/gpio/..." maps to files under
 // gpio/ in the board folder, and writes behave as sysfs takes them.
 #pragma once

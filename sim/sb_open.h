@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C library's own open variant that a replaced entry point stands for:
 // a path of the board is handed to it mapped into the board folder.
 #pragma once

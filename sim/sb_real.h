@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C library's own entry points beneath the ones this library replaces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated RTC behind "/dev/rtc0": its time and its faults are files
 // under rtc/ in the board folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated board's entry points: the few C library functions through
 // which the program reaches its hardware, so that the real, unchanged
 // executable runs on a PC. "/dev/rtc0" becomes the RTC of the board folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Month lengths, leap years and weekdays of the Gregorian calendar.
 #include "tw_calendar.h"
 

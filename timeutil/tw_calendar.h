@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gregorian calendar arithmetic without the process time zone (except where a
 // routine says it uses mktime or localtime).
 //

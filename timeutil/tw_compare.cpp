@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ordering of broken-down times, field by field, and their distance in
 // seconds through the process zone.
 #include "tw_calendar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local time to UTC under a month-week-day daylight-saving rule.
 #include "tw_dst.h"
 

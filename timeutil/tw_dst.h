@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local time to UTC by the device's zone record, by calendar arithmetic
 // alone: neither TZ nor the system library's zone is consulted.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Broken-down times to seconds since the epoch.
 #include "tw_calendar.h"
 

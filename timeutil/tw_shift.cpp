@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shifting broken-down times by seconds, days, months and years, without the
 // process zone.
 #include "tw_calendar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared millisecond tick and the interval timer built on it.
 #include "tw_tick.h"
 

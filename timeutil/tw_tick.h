@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process-wide monotonic millisecond clock with a cache that readers share
 // across threads, and an interval timer on top of it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One 64-bit value in 32-bit atomics, read by any number of threads.
 //
 // Why not a plain sequence lock: its reader spins while a writer is between

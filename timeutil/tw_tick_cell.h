@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick cell for cores without lock-free 64-bit atomics: one 64-bit value
 // kept in 32-bit atomics so that every reader gets a value that one store
 // wrote, without waiting on a writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the POSIX TZ string of a zone and applies it to the process.
 #include "tw_tz.h"
 

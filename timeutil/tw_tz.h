@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process time zone as a POSIX TZ string with an optional daylight-saving
 // rule. The base library binds to tw_tz_set by its plain name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tw_gen_crc beside zlib's crc32. zlib reads several bytes per step with wider
 // tables, so its lead measures the algorithm, not this routine's loop.
 #include "tw_crc.h"

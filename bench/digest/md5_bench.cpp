@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Md5_digest and Md5_encode_string beside OpenSSL's EVP MD5. EVP's one-shot
 // call is what a caller would write in their place; the reused-context run
 // shows EVP without its per-call set-up.

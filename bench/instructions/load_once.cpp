@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One load of a profile, for bench/count-instructions.sh to count under
 // callgrind: the loader's full load (its own reading of the file, the parse,
 // every key of the schema into a record, the release) or TinyXML's LoadFile

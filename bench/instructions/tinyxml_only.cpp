@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The peer of one whole run of do_before_app in bench/count-instructions.sh:
 // a program linked like it, to the base library, TinyXML and the C++
 // runtime, that only lets TinyXML load "dvr.xml" from the working directory,

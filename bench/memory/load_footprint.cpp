@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one load of a profile costs in heap, stack and time: everything
 // sc_load_config does with the file (the loader's reading within the bounds,
 // the parse, the dvr element, every key into a record, the release).

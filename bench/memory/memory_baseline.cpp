@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor that do_before_app's memory is measured against: a program that
 // does nothing, linked like do_before_app to the base library, TinyXML and
 // the C++ runtime, so that their loading and start-up costs cancel out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's full load of the example profile beside TinyXML's parse of the
 // same file alone. BM_full_over_parse gives their ratio as the counter
 // full/parse: what the loader's own work costs on top of the parse it cannot

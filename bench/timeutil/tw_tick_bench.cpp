@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // get_tick_count on a warm cell beside the clock read it saves, on one thread
 // and on four, and the cell of cores without lock-free 64-bit atomics. The cached call should cost
 // a small fraction of the clock read, and four readers should not slow each other down: they only

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on the staged files of a Debian package, before it is made:
 # marks the files under etc/ as conffiles; adds the copyright file, the
 # changelog of this native package and the package's lintian overrides; keeps

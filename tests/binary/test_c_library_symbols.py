@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The product needs nothing from its C library beyond the common core: every
 symbol that the executable and the base library leave to others is in the
 list below, with who provides it and why the field's C libraries (glibc 2.17

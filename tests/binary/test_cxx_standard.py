@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Every object of the product is compiled in the C++ standard that the
 build's cache setting names: a plain set() of the standard somewhere in the
 tree would override -DCMAKE_CXX_STANDARD=14 without a word. Read from what

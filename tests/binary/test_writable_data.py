@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Every table of the product stays in read-only data: the writable data of
 its objects is exactly the process-wide state, and what the toolchain itself
 places there. A table that the compiler cannot build at compile time lands in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real do_before_app on the simulated board once for every sequence
 // of RTC read outcomes up to a given length, and checks each run against the
 // clock's rule: the latest read that succeeds decides. A reading at or after

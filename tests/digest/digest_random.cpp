@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "digest_random.h"
 
 std::mt19937 &digest_random_engine()

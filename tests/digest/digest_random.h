@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reproducible random input for the digest tests.
 #pragma once
 

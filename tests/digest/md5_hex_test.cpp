@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two hex encoders: their digits against OpenSSL, and that each writes
 // its field exactly, no byte before or after it.
 #include "md5_hex.h"

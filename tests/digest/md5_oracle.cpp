@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "md5_oracle.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenSSL's MD5, the oracle of the digest tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MD5 core against RFC 1321's test suite and OpenSSL.
 #include "md5.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tw_gen_crc against zlib's crc32 and a bit-at-a-time reference of its table.
 #include "tw_crc.h"
 #include "tw_crc_table.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the real do_before_app on a simulated board folder and reads back what
 happened: the log (the program's standard output), the exit status, the events
 the board recorded, and the final system clock and RTC."""

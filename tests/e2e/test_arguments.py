@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The real executable given arguments on the simulated board: it answers
 them and ends, and touches neither the profile, nor the clock, nor the RTC,
 on boards where a run without arguments changes both."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """End-to-end start-up scenarios: the real executable on the simulated board.
 
 Each scenario compares the exact bytes of the log, the exit status, the clock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the real executable, this library plays the base library's
 // part: it binds the exported routines by name from the executable's dynamic
 // symbol table, calls them and reports, then ends the process before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four routines the base library binds by name, as the base library was
 // built against them: their parameter and result types, and the sizes of
 // those types on this target. A build setting that reached them (a wider

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The executable exports exactly the four routines the base library calls,
 and each of them works when bound by name inside the running program."""
 

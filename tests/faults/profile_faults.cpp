@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fault injection into one run of do_before_app's profile load, preloaded
 // ahead of the simulated board (LD_PRELOAD=libprofile_faults.so:libsimboard.so).
 //

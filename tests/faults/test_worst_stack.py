@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs do_before_app on the simulated board with the worst profiles the
 bounds accept (tests/faults/worst_profiles.py) under the stack that the
 README says a device must allow, and checks that each loads and sets the

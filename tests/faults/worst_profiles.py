@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Profiles at the edges of what the loader accepts, built from the bounds in
 sc/sc_profile_bounds.h, for the fault sweep, the stack test and the
 footprint benchmark.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a firmware image installs to run the program at boot, as the build's
 own install rules stage it: the systemd unit checked by systemd-analyze, and
 the init script run on stand-in programs under a given shell. (The real

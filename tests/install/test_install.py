@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the install rules stage, against the README's table of components:
 each component alone, the default install (the image), and the uninstall of
 what an install put in a prefix."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The build's Debian package, made by cpack: its control fields (name,
 version, architecture, and the dependencies device-requirements.py finds),
 lintian without an error, its files; the desk tool's package unpacked into a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """scripts/device-requirements.py on the staged program: its reading of the
 ELF file against objdump's, its Debian dependencies against dpkg-shlibdeps,
 the README's table against its output (in the build the table is for), and

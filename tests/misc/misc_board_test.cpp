@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Board identification against an expected table written out here on its own,
 // row by row, so that a slip in the product's table shows up as a mismatch.
 #include "misc_board.h"

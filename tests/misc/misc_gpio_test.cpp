@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sysfs GPIO routines and the hardware-variant probe on the simulated board:
 // the binary is linked with the simboard library, whose open and write stand
 // in for the kernel's, and every case gets a board folder of its own.

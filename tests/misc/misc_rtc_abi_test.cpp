@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTC driver's interface as the product is built against it. The ioctl
 // numbers encode the size of the transfer record, so a record of another size
 // would reach a different request on the device.

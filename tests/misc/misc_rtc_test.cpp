@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTC module on the simulated board: the binary is linked with the
 // simboard library, whose open, ioctl and settimeofday stand in for the
 // kernel's. Each test runs in a process of its own, so g_rtc_fd starts closed.

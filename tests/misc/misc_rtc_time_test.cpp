@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RTC's UTC conversion against the C library's own answer, mktime under
 // the zone "UTC 0": the same seconds for every field combination, and the
 // process zone left alone wherever the fields are a real date.

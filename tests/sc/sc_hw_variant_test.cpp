@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the hardware variant does to a record already read.
 #include "sc_read.h"
 #include "sc_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compiled key table against the names the schema's entries spell at run
 // time (their formats through snprintf), and the slots of an element against
 // TinyXML's own Attribute(name), a plain scan of the element's attributes.

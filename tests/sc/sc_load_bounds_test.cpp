@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sc_load_config on documents at and one past each bound of
 // sc_profile_bounds.h, and on files that are not regular: each either loads or
 // fails, at once, and a failure leaves no trace. A profile's file times have

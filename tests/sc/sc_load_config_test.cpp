@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sc_load_config on this PC, where sysfs has no GPIO lines: the probe fails and
 // the variant stays unknown.
 #include "sc_load_fixture.h"

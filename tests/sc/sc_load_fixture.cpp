@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sc_load_fixture.h"
 
 #include <climits>

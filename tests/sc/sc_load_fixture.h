@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each sc_load_config test runs in a process of its own (one CTest case per
 // test), starts from the process-wide state as it is at start, and works in a
 // temporary directory of its own, since "dvr.xml" is read from the working

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sc_load_config on the simulated board, whose GPIO lines 4 and 5 give the
 // hardware variant that the load probes once at its end.
 #include "sc_load_fixture.h"

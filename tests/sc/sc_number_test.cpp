@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's own %d conversion against the platform's sscanf("%d") over a
 // generated table: blanks, signs, magnitudes at every limit of int and of
 // long on either side (and thousands of digits, past scanf's own buffer),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting the p2pagents list, alone and as a key of a profile.
 #include "sc_p2pagents.h"
 #include "sc_test_support.h"

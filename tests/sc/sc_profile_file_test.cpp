@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading profile files for TinyXML. TinyXML's own LoadFile is the oracle
 // wherever it stays inside the file's text: the same text must give the same
 // tree or the same error at the same place. Where it does not stay inside,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's core on profiles parsed from strings: the reading rule of each
 // kind and the special keys.
 #include "sc_read.h"

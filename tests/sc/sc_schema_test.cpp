@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key table against the profile's published schema. The counts per kind
 // are checked where the table is built (static_assert in sc_schema.cpp) and
 // the names' uniqueness in sc_read_profile_test.cpp; here: where each entry's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sc_test_support.h"
 
 #include "sc_read.h"

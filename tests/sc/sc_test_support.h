@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the profile tests: parse a profile from a string and read
 // it into a record that sits between two guard zones.
 #pragma once

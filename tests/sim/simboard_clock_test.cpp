@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Changes of the system clock are recorded on the board and never made;
 // sleeps are recorded and not slept.
 #include "simboard_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptors: every open variant the headers may pick reaches the board, and
 // a descriptor is the board's only from its open to its close.
 #include "simboard_fixture.h"

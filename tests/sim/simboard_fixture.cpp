@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests of the simulated board run without the right to set the clock.
 #include "simboard_fixture.h"
 

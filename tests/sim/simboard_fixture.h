@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of the simulated board share: each test binary is linked
 // against libsimboard ahead of the C library, so its open, ioctl, write,
 // settimeofday... are the board's; a test works on a board folder of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board folder: events are appended, and without SIMBOARD_DIR nothing is
 // the board's.
 #include "simboard_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysfs GPIO lines: files under the folder's gpio/, written as sysfs
 // takes them.
 #include "simboard_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the program under sim/simboard-run: it touches each part of
 // the board once, the way the product does, and prints what it saw. The last
 // line has no line end, as a log may end.

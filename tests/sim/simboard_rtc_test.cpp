@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated RTC: "/dev/rtc0" opens, reads, sets and fails as the board
 // folder's rtc/ says.
 #include "simboard_fixture.h"

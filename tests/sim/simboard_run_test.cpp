@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sim/simboard-run on a stand-in program: what it sets up, what it prints,
 // and that it hands back the program's exit status.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # /init of the system-test VM: gives BusyBox init a console and hands over.
 # What a device boots from here on is /etc/inittab: rcS runs the image's
 # init scripts (ours among them), then the main application starts.

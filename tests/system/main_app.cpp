@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the device's main application in the system-test VM: BusyBox
 // init starts it once the boot script, and with it do_before_app, has ended.
 // It records the time it sees, with the build's own time_t, as the real

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Start-up scenarios on an emulated board with a real kernel: the RTC is the
 kernel's driver behind /dev/rtc0 (the PL031 of qemu's ARM `virt` machine, the
 CMOS clock of its MIPS Malta board), the clock is the VM's own, the GPIO

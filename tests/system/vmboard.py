@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Boots a device build of do_before_app on an emulated board with a real
 kernel: Debian's ARMv7 kernel on qemu's `virt` machine, whose PL031 RTC the
 kernel serves as /dev/rtc0 and whose PL061 GPIO lines it serves in sysfs, or

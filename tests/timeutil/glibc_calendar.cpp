@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glibc_calendar.h"
 
 static_assert(sizeof(time_t) == 8, "the oracle needs 64-bit time");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glibc's own calendar, the independent answer the tests compare with. Built
 // with 64-bit time on every platform, so that years such as 1900 and 2100 work
 // on the 32-bit device too; hence no time_t in this interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Leap years, month lengths, weekdays and the month-week-day search, against
 // glibc's calendar.
 #include "glibc_calendar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field comparisons, time-of-day overlap, and differences in seconds.
 #include "glibc_calendar.h"
 #include "tw_calendar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local time to UTC by the zone record, against glibc's reading of the TZ
 // string that tw_tz_set writes for the same zone.
 #include "glibc_calendar.h"

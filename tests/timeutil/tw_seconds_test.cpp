@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Broken-down times to seconds: the zone-free day count against timegm, and
 // the routines that go through the process zone against glibc's own answers.
 #include "glibc_calendar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shifting broken-down times by seconds, days, months and years.
 #include "glibc_calendar.h"
 #include "tw_calendar.h"

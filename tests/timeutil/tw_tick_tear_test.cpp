@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // get_tick_count from many threads while the monotonic clock's readings
 // straddle 2^32 milliseconds: a cell read or written as two 32-bit halves
 // would hand out a mix of two readings, a value no reading had. The binary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared millisecond tick and the interval decision, against direct reads
 // of CLOCK_MONOTONIC.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log line of tw_tz_set names the new zone before TZ changes. This binary
 // supplies its own log sink in place of the base library's, one that notes
 // what TZ held at the moment of each message.

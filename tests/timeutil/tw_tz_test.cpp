@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The TZ string of tw_tz_set, its log line, and glibc's reading of it.
 #include "tw_test_support.h"
 #include "tw_tz.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sc_dump's parts on their own: the example profile against the key table,
 // the printed names, TinyXML's reading of a tag that it failed for a
 // repeated attribute and of the dvr element as written (with TinyXML's tree as

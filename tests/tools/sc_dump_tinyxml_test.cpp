@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sc_dump's reports about a document's structure against TinyXML's own tree:
 // over the fuzz corpus, near misses made from it and generated start tags, no
 // report names a repeated attribute or an entity that TinyXML's tree, once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """sc_dump from the outside: the example profile through --json against the
 XML file as Python reads it, the reading rules seen through the dump, every
 report, the exit statuses, the masking of secrets, the hardware variant, the

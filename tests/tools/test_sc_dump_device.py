@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The dump of the host's sc_dump against the device's own build of it, run
 under the emulator: over a table of profiles that a 64-bit PC and the 32-bit
 device read differently, both give the same output, byte for byte, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board names near an unknown board-type text (see board_near.h).
 #include "sc_dump/board_near.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board table's names nearest to a board-type text that names none, for
 // the report of an unknown board: a name in another letter case, with blank
 // space added, or one character away is almost always the one meant. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boot summary: the device's board lookup on the dumped record, in words,
 // as JSON, and as reports (see boot.h).
 #include "sc_dump/boot.h"

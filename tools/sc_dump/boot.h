@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the start-up does at boot with a profile: the board code that board
 // identification gives for it, whether that board has an RTC, and what
 // becomes of the system clock. The board code and the RTC verdict come from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a profile as the 32-bit device does (see device.h).
 #include "sc_dump/device.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record as the 32-bit device holds it, read on any machine.
 //
 // TinyXML reads an integer with the C library's %d, which goes through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The diagnosis of a failed load (see diagnose.h).
 #include "sc_dump/diagnose.h"
 

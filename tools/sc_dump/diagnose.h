@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a profile did not load, as one fatal report: TinyXML's own
 // words and place where they are true, a truer reason where they mislead (a
 // UTF-16 file or one that is not XML at all is "Error document empty." to

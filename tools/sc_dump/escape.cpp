@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The escaping of texts for the plain and the JSON dump, and the shortest
 // exact form of a double (see escape.h).
 #include "sc_dump/escape.h"

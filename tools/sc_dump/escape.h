@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How sc_dump writes texts and floating-point numbers.
 #pragma once
 

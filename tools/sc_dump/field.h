@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A key's field of the record, typed: the one place that turns the key
 // table's offsets into addresses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lint: attribute by attribute, what the loader's reading rules do to each
 // value that a profile's author would not expect (see lint.h).
 #include "sc_dump/lint.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a device would silently ignore or change in a profile that loads: the
 // checks behind sc_dump's reports.
 #pragma once

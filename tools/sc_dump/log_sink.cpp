@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's log sink, for sc_dump: its messages go to standard error, so
 // that standard output carries the dump alone. The executable's own
 // definition is the one its code binds to; the base library is not linked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sc_dump: loads a device profile with the loader's own code, as a device
 // would, prints the record it gives, and reports on standard error what a
 // device would silently ignore or change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printed names of the record's fields and every attribute name the loader
 // asks for, generated from the key list (see names.h).
 #include "sc_dump/names.h"

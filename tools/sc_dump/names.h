@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names: each field of the record as sc_dump prints it (one entry per
 // entry of sc_keys[], at the same index), and every attribute name the loader
 // asks for, both generated from the key list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reading of the p2pagents rule of its own, on std::string, entry by entry:
 // what each entry holds before and after the fields cut it, and what is lost
 // on the way. sc_dump's check walks its entries; the fuzz targets hold the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing the record, plain or as JSON (see print.h).
 #include "sc_dump/print.h"
 

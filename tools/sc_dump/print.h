@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record as sc_dump prints it, field by field in reading order, walking
 // the key table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of checks and the one printer of reports (see report.h).
 #include "sc_dump/report.h"
 

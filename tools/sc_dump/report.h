@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sc_dump's reports: each names its check, from the one table of checks
 // (checks.def), and they are written by one printer, in file order, as
 // "FILE:LINE:COLUMN: SEVERITY: TEXT [CHECK]".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list of secret keys (see secrets.h).
 #include "sc_dump/secrets.h"
 

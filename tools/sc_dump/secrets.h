@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile's secrets: which keys they are, and what they print as. A dump
 // or a report pasted into a ticket must not carry them unless asked.
 #pragma once

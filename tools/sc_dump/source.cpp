@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What TinyXML leaves out of a profile that loads (see source.h).
 #include "sc_dump/source.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What TinyXML leaves out of a profile that loads, without an error: the
 // bytes after a NUL, everything after the place where its parser stops (text
 // outside every element), a second top-level dvr element, and attribute

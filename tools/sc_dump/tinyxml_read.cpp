@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What TinyXML read, by its own rules and routines (see tinyxml_read.h).
 #include "sc_dump/tinyxml_read.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What TinyXML read, where its tree does not say it: the byte offset of a
 // place it gives (its row and column, counted its way), and the attributes of
 // a start tag as its own attribute parser reads them, each with the bytes it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The XML reading of an attribute value (see xml_value.h).
 #include "sc_dump/xml_value.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How XML reads an attribute value as written, for comparison with what
 // TinyXML makes of it.
 #pragma once

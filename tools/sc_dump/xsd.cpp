@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The XML Schema of the profile, generated from the key list (see xsd.h).
 #include "sc_dump/xsd.h"
 

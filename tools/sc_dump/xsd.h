@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An XML Schema of "dvr.xml" for editors and CI, generated from the key list:
 // every key with its type, unknown attributes refused.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // do_before_app: runs once before the device's main application. It loads the
 // device profile and leaves the system clock at a usable time: taken from the
 // RTC where the product has one, and never earlier than a fixed minimum

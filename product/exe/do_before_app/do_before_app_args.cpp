@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "do_before_app_args.h"
 
 #include <cerrno>

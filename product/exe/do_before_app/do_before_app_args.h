@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of do_before_app. The program takes no arguments: it runs
 // once at boot, and a run sets the system clock. So any argument ends it
 // before the profile is read or the clock and the RTC are touched; --help and
