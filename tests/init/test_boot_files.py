@@ -21,7 +21,7 @@ from pathlib import Path
 ARGS = None
 SHELL = None  # the command that runs the init script, from the command line
 
-SCRIPT = "etc/init.d/S05do_before_app"
+SCRIPT = None  # etc/init.d/ and the name the build gives it
 UNIT = "lib/systemd/system/do_before_app.service"
 PROGRAM = "usr/bin/do_before_app"
 # The kernel's name for this boot, under which the script remembers a run.
@@ -120,8 +120,13 @@ class Staging(unittest.TestCase):
         systemctl = shutil.which("systemctl")
         self.assertIsNotNone(systemctl, "systemctl not found (Debian package systemd)")
         stage(self.tmp, "boot-files")
+        # The script of the same name is update-rc.d's to enable, which a
+        # staged image does not have.
         out = subprocess.run(
-            [systemctl, "--root=%s" % self.tmp, "enable", "do_before_app.service"], capture_output=True, text=True
+            [systemctl, "--root=%s" % self.tmp, "enable", "do_before_app.service"],
+            capture_output=True,
+            text=True,
+            env=dict(os.environ, SYSTEMCTL_SKIP_SYSV="1"),
         )
         self.assertEqual(out.returncode, 0, out.stderr)
         link = self.tmp / "etc/systemd/system/sysinit.target.wants/do_before_app.service"
@@ -418,12 +423,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the build tree to stage from")
     parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--init-script", required=True, help="the init script's name the build was configured with")
     parser.add_argument("--shell", default="sh", help="the shell that runs the init script, e.g. 'busybox sh'")
     parser.add_argument("--profile-dir", required=True, help="the profile folder the build was configured with")
     parser.add_argument("--run-dir", required=True, help="the run folder the build was configured with")
     parser.add_argument("--start-timeout", required=True, help="the bound the build was configured with")
     ARGS, rest = parser.parse_known_args()
-    global SHELL
+    global SHELL, SCRIPT
+    SCRIPT = "etc/init.d/" + ARGS.init_script
     SHELL = shlex.split(ARGS.shell)
     found = shutil.which(SHELL[0])
     if not found:

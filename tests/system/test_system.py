@@ -49,7 +49,7 @@ BEFORE = 1700000000  # the VM's system clock right before every run
 RTC_LOG = "func:misc_rtc_read line:577 t=%d.\n"
 TRY_FAILED = "misc_rtc_read failed. ret(%d)\n"
 NO_RTC = "Product does not support rtc.\n"
-INIT_SCRIPT = "/etc/init.d/S05do_before_app"
+INIT_SCRIPT = None  # as rcS names it
 INIT_FAILED = b"do_before_app: failed with status %d (is /etc/dvr/dvr.xml a readable device profile?)\n"
 # The probe on a kernel without sysfs GPIO, where the lines do not exist.
 NO_GPIO = "open gpio4 direction failed!\nopen gpio5 direction failed!\nopen gpio4 value failed!\n"
@@ -230,7 +230,7 @@ class Boot(unittest.TestCase):
 
 
 def _prerequisites(args):
-    global QEMU, ASSETS, IMAGE, TIME_BITS
+    global QEMU, ASSETS, IMAGE, TIME_BITS, INIT_SCRIPT
     TIME_BITS = args.time_bits
     QEMU = args.qemu or shutil.which(BOARD.qemu)
     if not QEMU:
@@ -241,6 +241,13 @@ def _prerequisites(args):
     ASSETS = vmboard.assets(Path(args.cache), BOARD)
     root = Path(STAGING.name)
     vmboard.stage_image(args.cmake, Path(args.build), root)
+    # BusyBox's rcS runs /etc/init.d/S??* in order: an image whose script has
+    # its sysv-rc name links it in under an rcS name.
+    name = args.init_script
+    if not (name[:1] == "S" and name[1:3].isdigit()):
+        os.symlink(name, root / "etc/init.d" / ("S05" + name))
+        name = "S05" + name
+    INIT_SCRIPT = "/etc/init.d/" + name
     main_app = Path(args.main_app)
     programs = [root / "usr/bin/do_before_app", main_app]
     system = vmboard.system_files(root, programs, args.readelf, BOARD, Path(args.sysroot))
@@ -263,6 +270,7 @@ def main():
     parser.add_argument("--board", choices=sorted(vmboard.BOARDS), default="virt", help="the emulated board")
     parser.add_argument("--build", help="the device build tree, staged as an image is")
     parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--init-script", default="do_before_app", help="the init script's name the build gives it")
     parser.add_argument("--main-app", help="the device build of the stand-in application")
     parser.add_argument("--sysroot", default="/", help="the target's libraries: in lib/TRIPLET, usr/lib/TRIPLET")
     parser.add_argument("--readelf", default="readelf")
