@@ -8,6 +8,7 @@
 
 #include "base_log.h"
 #include "misc_board.h"
+#include "misc_log_time.h"
 #include "misc_rtc_time.h"
 
 #include <cstddef>
@@ -33,10 +34,6 @@ const int RTC_READ_TRIES = 5;
 const useconds_t RTC_RETRY_SLEEP_US = 10000;
 // The read logs this fixed line number, which log readers key on.
 const int RTC_READ_LOG_LINE = 577;
-
-// Every line with a time_t is printed as the device's 32-bit time_t gives
-// it, which log readers know byte for byte; a wider time_t is printed whole.
-const bool TIME_T_IS_INT = sizeof(time_t) == sizeof(int);
 
 } // namespace
 
@@ -83,11 +80,7 @@ time_t misc_rtc_read(int utc)
     // Let the conversion decide daylight saving by itself.
     tm.tm_isdst = -1;
     const time_t t = utc ? misc_rtc_utc_seconds(&tm) : mktime(&tm);
-    if (TIME_T_IS_INT)
-        __wrap_printf("func:%s line:%d t=%ld.\n", "misc_rtc_read", RTC_READ_LOG_LINE, (long)t);
-    else
-        __wrap_printf("func:%s line:%d t=%lld.\n", "misc_rtc_read", RTC_READ_LOG_LINE,
-                      (long long)t);
+    MISC_LOG_TIME_T("func:%s line:%d t=", ld, ".\n", t, "misc_rtc_read", RTC_READ_LOG_LINE);
     return t;
 }
 
@@ -122,10 +115,7 @@ int misc_rtc_set_sysclock(time_t seconds)
     tv.tv_usec = 0;
     if (settimeofday(&tv, nullptr) == 0)
         return 0;
-    if (TIME_T_IS_INT)
-        __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%d\n", (int)seconds);
-    else
-        __wrap_printf("misc_rtc_to_sysclock settimeofday() failed,sec:%lld\n", (long long)seconds);
+    MISC_LOG_TIME_T("misc_rtc_to_sysclock settimeofday() failed,sec:", d, "\n", seconds);
     return -1;
 }
 
@@ -143,10 +133,7 @@ int misc_rtc_copy_to_sysclock(int utc, time_t *reading)
             *reading = t;
             return misc_rtc_set_sysclock(t);
         }
-        if (TIME_T_IS_INT)
-            __wrap_printf("misc_rtc_read failed. ret(%d)\n", (int)t);
-        else
-            __wrap_printf("misc_rtc_read failed. ret(%lld)\n", (long long)t);
+        MISC_LOG_TIME_T("misc_rtc_read failed. ret(", d, ")\n", t);
         usleep(RTC_RETRY_SLEEP_US);
     }
     return -1;
