@@ -114,14 +114,14 @@ void check_unfinished(const std::string &text, const TiXmlDocument &doc)
 {
     for (const char *end : {"/>", "\"/>", "'/>"}) {
         const std::string finished = text + end;
-        TiXmlDocument again;
+        sc_dump_document_t again;
         parse(finished, &again);
         if (!again.Error() || again.ErrorRow() == 0 || again.ErrorRow() > doc.ErrorRow() ||
             (again.ErrorRow() == doc.ErrorRow() && again.ErrorCol() > doc.ErrorCol())) {
             return;
         }
         sc_dump_source_t source;
-        sc_dump_source_make(finished, finished, &source);
+        sc_dump_source_make(finished, finished, again, &source);
         const sc_dump_places_t places = sc_dump_places_make(&source.text, again);
         sc_dump_element_failure_t f;
         if (again.ErrorRow() == doc.ErrorRow() && again.ErrorCol() == doc.ErrorCol() &&
@@ -139,10 +139,10 @@ void check_unfinished(const std::string &text, const TiXmlDocument &doc)
 void check_document(const std::string &text, tally_t *tally)
 {
     ++tally->documents;
-    TiXmlDocument doc;
+    sc_dump_document_t doc;
     parse(text, &doc);
     sc_dump_source_t source;
-    sc_dump_source_make(text, text, &source);
+    sc_dump_source_make(text, text, doc, &source);
     if (doc.Error()) {
         const sc_dump_places_t places = sc_dump_places_make(&source.text, doc);
         sc_dump_element_failure_t f;
@@ -342,10 +342,10 @@ TEST(TinyXmlDifferential, NoClaimTinyXmlDoesNotShow)
 TEST(TinyXmlDifferential, UnquotedValuesAreTinyXmlsRuns)
 {
     const std::string unfinished = "<dvr support_rtc=1 note=x=support_rtc board_type=x=support_rtc";
-    TiXmlDocument doc;
+    sc_dump_document_t doc;
     parse(unfinished, &doc);
     sc_dump_source_t source;
-    sc_dump_source_make(unfinished, unfinished, &source);
+    sc_dump_source_make(unfinished, unfinished, doc, &source);
     const sc_dump_report_t report =
         sc_dump_diagnose_load(SC_PROFILE_NOT_XML, doc, sc_profile_refusal_t(), &source, nullptr);
     EXPECT_EQ(report.check, SC_DUMP_CHECK_LOAD_XML_ERROR);
@@ -357,7 +357,7 @@ TEST(TinyXmlDifferential, UnquotedValuesAreTinyXmlsRuns)
 
     const std::string unquoted = "<dvr note=x=board_name=&lt;admin&gt; board_name=\"NVR-8\"/>";
     parse(unquoted, &doc);
-    sc_dump_source_make(unquoted, unquoted, &source);
+    sc_dump_source_make(unquoted, unquoted, doc, &source);
     EXPECT_TRUE(sc_dump_source_entities(&source, doc.FirstChildElement("dvr")).empty());
 }
 

@@ -7,7 +7,7 @@
 
 #include "misc_board.h"
 #include "sc_config.h"
-#include "sc_dump/lint.h"
+#include "sc_dump/report.h"
 
 #include <cstdint>
 #include <cstdio>

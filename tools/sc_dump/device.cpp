@@ -28,20 +28,21 @@ bool sc_dump_reads_int(sc_kind_t kind)
 
 } // namespace
 
-bool sc_dump_device_int(const char *value, int32_t *device, bool *outside)
+sc_dump_int_t sc_dump_device_int(const char *value)
 {
     // strtoll takes the digits %d takes; only its range is wider.
     errno = 0;
     char *end;
     const long long wide = std::strtoll(value, &end, 10);
-    if (end == value) {
-        return false;
+    sc_dump_int_t read = {end != value, 0, false, end};
+    if (!read.number) {
+        return read;
     }
-    *outside = errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX;
-    *device = wide < INT32_MIN   ? INT32_MIN
-              : wide > INT32_MAX ? INT32_MAX
-                                 : static_cast<int32_t>(wide);
-    return true;
+    read.outside = errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX;
+    read.device = wide < INT32_MIN   ? INT32_MIN
+                  : wide > INT32_MAX ? INT32_MAX
+                                     : static_cast<int32_t>(wide);
+    return read;
 }
 
 void sc_dump_read_as_device(const TiXmlElement *dvr, sc_config_t *config)
@@ -57,9 +58,8 @@ void sc_dump_read_as_device(const TiXmlElement *dvr, sc_config_t *config)
     };
     std::vector<late_t> late;
     for (TiXmlAttribute *a = device->FirstAttribute(); a != nullptr; a = a->Next()) {
-        int32_t value;
-        bool outside;
-        if (!sc_dump_device_int(a->Value(), &value, &outside) || !outside) {
+        const sc_dump_int_t read = sc_dump_device_int(a->Value());
+        if (!read.outside) {
             continue;
         }
         std::vector<size_t> int_reads;
@@ -78,16 +78,14 @@ void sc_dump_read_as_device(const TiXmlElement *dvr, sc_config_t *config)
         }
         if (as_text) {
             for (size_t k : int_reads) {
-                late.push_back({&sc_keys[k], value});
+                late.push_back({&sc_keys[k], read.device});
             }
             continue;
         }
         // The number replaced, whatever follows it kept.
-        char *end;
-        std::strtoll(a->Value(), &end, 10);
         char number[16];
-        std::snprintf(number, sizeof(number), "%" PRId32, value);
-        a->SetValue((number + std::string(end)).c_str());
+        std::snprintf(number, sizeof(number), "%" PRId32, read.device);
+        a->SetValue((number + std::string(read.end)).c_str());
     }
     sc_read_profile(device, config);
     for (const late_t &l : late) {

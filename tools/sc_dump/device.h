@@ -12,11 +12,17 @@
 #include <cstdint>
 #include <tinyxml.h>
 
-// What %d takes from the start of value, as a number of any size, and what
-// the device stores for it. False when value does not start with a number.
-// *outside is true when the number does not fit 32 bits (the device's value
-// is then INT32_MIN or INT32_MAX).
-bool sc_dump_device_int(const char *value, int32_t *device, bool *outside);
+// An integer value as the device reads it: what %d takes from the start of
+// value, as a number of any size, and what the device stores for it. Every
+// check of an integer reads it here, so that all say what the device holds.
+struct sc_dump_int_t {
+    bool number;     // false when value does not start with a number
+    int32_t device;  // what the device stores (0 where no number)
+    bool outside;    // the number does not fit 32 bits: device is INT32_MIN or INT32_MAX
+    const char *end; // the first byte after the number (value where none)
+};
+
+sc_dump_int_t sc_dump_device_int(const char *value);
 
 // Reads dvr into *config with the loader's own core, as the device does: each
 // integer attribute outside 32 bits is handed to the core as the number the

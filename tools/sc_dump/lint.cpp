@@ -114,29 +114,24 @@ std::string sc_dump_rest(const char *end)
 
 void sc_dump_check_int(sc_dump_checker_t *c, const char *what)
 {
-    int value;
-    if (c->attr->QueryIntValue(&value) != TIXML_SUCCESS) {
+    const sc_dump_int_t read = sc_dump_device_int(c->attr->Value());
+    if (!read.number) {
         c->report(SC_DUMP_CHECK_NOT_A_NUMBER, std::string(what) + " value " +
                                                   sc_dump_quoted_value(c) +
                                                   " is not a number: it is ignored");
         return;
     }
-    int32_t device;
-    bool outside;
-    sc_dump_device_int(c->attr->Value(), &device, &outside);
-    if (outside) {
+    if (read.outside) {
         c->report(SC_DUMP_CHECK_INT_RANGE, std::string(what) + " value " + sc_dump_quoted_value(c) +
                                                " is outside the 32-bit range: the device stores " +
-                                               std::to_string(device));
+                                               std::to_string(read.device));
         return;
     }
-    char *end;
-    std::strtoll(c->attr->Value(), &end, 10);
-    const std::string rest = sc_dump_rest(end);
+    const std::string rest = sc_dump_rest(read.end);
     if (!rest.empty()) {
         c->report(SC_DUMP_CHECK_TRAILING_TEXT,
                   std::string(what) + " value " + sc_dump_quoted_value(c) + " reads as " +
-                      std::to_string(device) + ": " + sc_dump_quoted(rest) + " is ignored");
+                      std::to_string(read.device) + ": " + sc_dump_quoted(rest) + " is ignored");
     }
 }
 

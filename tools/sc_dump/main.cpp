@@ -312,14 +312,14 @@ int main(int argc, char **argv)
     // read within the bounds, the library's encoding detection, the first
     // top-level dvr element, a zeroed record.
     // The reports describe the bytes of this one reading.
-    TiXmlDocument doc(options.file);
+    sc_dump_document_t doc(options.file);
     sc_profile_refusal_t why;
     std::string raw, parsed;
     const sc_profile_status_t load =
         sc_profile_load_keeping(&doc, options.file, &why, &raw, &parsed);
     sc_dump_source_t source;
     if (load == SC_PROFILE_PARSED || load == SC_PROFILE_NOT_XML) {
-        sc_dump_source_make(std::move(raw), std::move(parsed), &source);
+        sc_dump_source_make(std::move(raw), std::move(parsed), doc, &source);
     }
     if (load != SC_PROFILE_PARSED) {
         // A file past a count bound was read whole: its bytes say where the

@@ -5,7 +5,6 @@
 #include "sc_dump/escape.h"
 #include "sc_dump/tinyxml_read.h"
 #include "sc_dump/xml_value.h"
-#include "sc_profile_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,21 +25,21 @@ std::string sc_dump_quote_start(const std::string &text, size_t offset)
 
 } // namespace
 
-void sc_dump_source_make(std::string raw, std::string text, sc_dump_source_t *source)
+const char *sc_dump_document_t::Parse(const char *p, TiXmlParsingData *data, TiXmlEncoding encoding)
+{
+    const char *end = TiXmlDocument::Parse(p, data, encoding);
+    stop = end != nullptr && p != nullptr && end >= p ? static_cast<size_t>(end - p)
+                                                      : std::string::npos;
+    return end;
+}
+
+void sc_dump_source_make(std::string raw, std::string text, const sc_dump_document_t &doc,
+                         sc_dump_source_t *source)
 {
     source->raw = std::move(raw);
     source->text = std::move(text);
-    // The parser may step past the end of the text: it gets the loader's
-    // padding after it, as in the load.
-    std::string padded = source->text;
-    padded.append(SC_PROFILE_TEXT_PAD, '\0');
-    TiXmlDocument scratch;
-    const char *stop = scratch.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    const size_t at = stop != nullptr && stop >= padded.c_str()
-                          ? static_cast<size_t>(stop - padded.c_str())
-                          : source->text.size();
-    source->stop = std::min(at, source->text.size());
-    source->utf8_from = sc_dump_places_make(&source->text, scratch).utf8_from;
+    source->stop = std::min(doc.stop, source->text.size());
+    source->utf8_from = sc_dump_places_make(&source->text, doc).utf8_from;
 }
 
 void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *row, int *column)
@@ -97,11 +96,7 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
 
     // The device keeps a value's bytes as they are, whatever the file
     // declares: what is not UTF-8 shows garbled in every UTF-8 reader.
-    const TiXmlDeclaration *declaration = nullptr;
-    for (const TiXmlNode *n = dvr->GetDocument()->FirstChild();
-         n != nullptr && declaration == nullptr; n = n->NextSibling()) {
-        declaration = n->ToDeclaration();
-    }
+    const TiXmlDeclaration *declaration = sc_dump_declaration(*dvr->GetDocument());
     const std::string declared =
         declaration != nullptr && declaration->Encoding()[0] != '\0'
             ? " (the file declares " + sc_dump_quoted(declaration->Encoding()) + ")"

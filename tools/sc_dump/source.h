@@ -5,7 +5,7 @@
 // values whose entities it reads otherwise than XML does.
 #pragma once
 
-#include "sc_dump/lint.h"
+#include "sc_dump/report.h"
 
 #include <cstddef>
 #include <string>
@@ -19,9 +19,21 @@ struct sc_dump_source_t {
     size_t utf8_from; // where TinyXML starts counting places by characters (tinyxml_read.h)
 };
 
-// From the bytes and the text of one load (sc_profile_load_keeping), so that
-// every report is about what the load saw.
-void sc_dump_source_make(std::string raw, std::string text, sc_dump_source_t *source);
+// A document that keeps where its parser stopped, so that what TinyXML left
+// unread is known from the load's own parse, the one every report is about.
+struct sc_dump_document_t : TiXmlDocument {
+    using TiXmlDocument::TiXmlDocument;
+    const char *Parse(const char *p, TiXmlParsingData *data = nullptr,
+                      TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) override;
+    // Offset in the text last parsed where the parser stopped; npos where
+    // it gave up with an error.
+    size_t stop = std::string::npos;
+};
+
+// From the bytes and the text of one load (sc_profile_load_keeping) and the
+// document it parsed, so that every report is about what the load saw.
+void sc_dump_source_make(std::string raw, std::string text, const sc_dump_document_t &doc,
+                         sc_dump_source_t *source);
 
 // Line and column (1-based) of an offset in source->text, as TinyXML counts
 // them, so that every place in a report is counted alike.

@@ -85,16 +85,6 @@ TiXmlEncoding sc_dump_places_encoding(const sc_dump_places_t *places, size_t off
     return offset >= places->utf8_from ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN;
 }
 
-// The text as the parser had it: TinyXML steps over a character by the
-// length its first byte announces, so it gets the loader's padding after the
-// text, which no step can get past.
-std::string sc_dump_padded(const std::string &text)
-{
-    std::string padded = text;
-    padded.append(SC_PROFILE_TEXT_PAD, '\0');
-    return padded;
-}
-
 // The last element of the tree in document order: the one the parser made
 // last.
 const TiXmlElement *sc_dump_last_element(const TiXmlNode *node)
@@ -188,6 +178,23 @@ bool sc_dump_ends_inside(const std::string &text, size_t start, TiXmlEncoding en
 
 } // namespace
 
+std::string sc_dump_padded(const std::string &text)
+{
+    std::string padded = text;
+    padded.append(SC_PROFILE_TEXT_PAD, '\0');
+    return padded;
+}
+
+const TiXmlDeclaration *sc_dump_declaration(const TiXmlDocument &doc)
+{
+    for (const TiXmlNode *n = doc.FirstChild(); n != nullptr; n = n->NextSibling()) {
+        if (n->ToDeclaration() != nullptr) {
+            return n->ToDeclaration();
+        }
+    }
+    return nullptr;
+}
+
 sc_dump_places_t sc_dump_places_make(const std::string *text, const TiXmlDocument &doc)
 {
     sc_dump_places_t places = {text, std::string::npos};
@@ -195,12 +202,7 @@ sc_dump_places_t sc_dump_places_make(const std::string *text, const TiXmlDocumen
         places.utf8_from = 0;
         return places;
     }
-    // The first declaration at the top level tells the parser the encoding.
-    const TiXmlDeclaration *declaration = nullptr;
-    for (const TiXmlNode *n = doc.FirstChild(); n != nullptr && declaration == nullptr;
-         n = n->NextSibling()) {
-        declaration = n->ToDeclaration();
-    }
+    const TiXmlDeclaration *declaration = sc_dump_declaration(doc);
     size_t at;
     if (declaration == nullptr ||
         !sc_dump_places_element(&places, declaration->Row(), declaration->Column(), &at)) {

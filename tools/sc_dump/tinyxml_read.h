@@ -20,6 +20,15 @@ struct sc_dump_places_t {
     size_t utf8_from;        // where counting by characters starts; npos: never
 };
 
+// The text as the parser had it: TinyXML steps over a character by the
+// length its first byte announces, so it gets the loader's padding after the
+// text, which no step can get past.
+std::string sc_dump_padded(const std::string &text);
+
+// The first declaration at the top level of doc, the one that tells the
+// parser the encoding; null when there is none.
+const TiXmlDeclaration *sc_dump_declaration(const TiXmlDocument &doc);
+
 // From the text a document was parsed from, and that document (whole or as far
 // as the parser got).
 sc_dump_places_t sc_dump_places_make(const std::string *text, const TiXmlDocument &doc);
