@@ -24,6 +24,7 @@ TOOL = []  # the command that runs sc_dump, emulator first; set from the command
 EXAMPLE = ""
 EXAMPLES = ""  # the folder of example profiles
 README = ""
+MAN_PAGE = ""  # the built sc_dump(1)
 VERSION = ""  # the project's
 SIMBOARD = ""  # the simulated board's library, for runs on the host only
 MIN_TIME_TEXT = "2019-07-03 00:00:00 UTC"
@@ -54,6 +55,8 @@ PTZ_KEY = re.compile(r"^ptz_chn(\d+)_type$")
 REPORT = re.compile(r"^(?P<place>[^:\n]+(?::\d+){0,2}): (?P<severity>warning|error|fatal): "
                     r"(?P<text>.*) \[(?P<check>[a-z0-9-]+)\]$")
 SEEN_CHECKS = set()  # every check some test's run has shown
+# What every fatal report ends with: what the device does with such a file.
+LOAD_FAILS = "; the device's start-up then exits with status 255 and leaves the clock and the RTC as they are"
 
 
 def c_int(value):
@@ -111,7 +114,9 @@ class Run:
         # The place and the text of each report of a file that loads, and the
         # checks of all, in the order written.
         self.reports = ["%s: %s" % (m["place"], m["text"]) for m in found if m["severity"] != "fatal"]
-        self.fatal = ["%s: %s" % (m["place"], m["text"]) for m in found if m["severity"] == "fatal"]
+        fatal = [m for m in found if m["severity"] == "fatal"]
+        assert all(m["text"].endswith(LOAD_FAILS) for m in fatal), self.stderr
+        self.fatal = ["%s: %s" % (m["place"], m["text"][: -len(LOAD_FAILS)]) for m in fatal]
         self.checks = [m["check"] for m in found]
         self.severities = [m["severity"] for m in found]
         SEEN_CHECKS.update(self.checks)
@@ -125,7 +130,13 @@ class Run:
         def not_json(constant):
             raise ValueError("%s is not JSON" % constant)
 
-        return json.loads(self.stdout.decode("utf-8"), object_pairs_hook=unique, parse_constant=not_json)
+        data = json.loads(self.stdout.decode("utf-8"), object_pairs_hook=unique, parse_constant=not_json)
+        # Every object names its file and says whether it loaded; a dump's
+        # members apart from those are the record's and the boot's.
+        assert isinstance(data.pop("file"), str), data
+        if data["loaded"] is True:
+            del data["loaded"]
+        return data
 
     def record_and_boot(self):
         """The record's lines and the boot summary's, apart."""
@@ -155,6 +166,35 @@ def run_tool(*args, text=None, raw=None, name="dvr.xml"):
             files = [path]
         proc = subprocess.run(TOOL + list(args) + files, cwd=tmp, env=env, capture_output=True, timeout=120)
     return Run(proc)
+
+
+def run_files(files, *args):
+    """Runs sc_dump on several files, given as (name, bytes or None for no
+    such file), named in that order after args."""
+    env = {k: v for k, v in os.environ.items() if k not in ("SIMBOARD_DIR", "LD_PRELOAD")}
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, data in files:
+            if data is not None:
+                with open(os.path.join(tmp, name), "wb") as f:
+                    f.write(data)
+        proc = subprocess.run(TOOL + list(args) + [name for name, _ in files], cwd=tmp, env=env,
+                              capture_output=True, timeout=120)
+    return Run(proc)
+
+
+def strict_json(data):
+    """JSON as RFC 8259 has it and nothing more: no repeated member, no NaN or
+    infinity, no control in a string."""
+    def unique(pairs):
+        names = [k for k, _ in pairs]
+        if len(names) != len(set(names)):
+            raise ValueError("repeated members in %r" % names)
+        return dict(pairs)
+
+    def not_json(constant):
+        raise ValueError("%s is not JSON" % constant)
+
+    return json.loads(data.decode("utf-8"), strict=True, object_pairs_hook=unique, parse_constant=not_json)
 
 
 def dump(attrs, *args, **kw):
@@ -519,7 +559,7 @@ class Boot(unittest.TestCase):
                 attrib = dict(attrs)
                 support_rtc = device_int(attrib.get("support_rtc", "0"))
                 self.assertEqual(run.json()["boot"], {
-                    "board_code": code, "board_name": name, "board_has_rtc": has_rtc,
+                    "board_code": code, "board_table_name": name, "board_has_rtc": has_rtc,
                     "support_rtc": support_rtc, "clock": clock, "hw_id": 0})
                 # The summary's reports, and only those where nothing else is wrong.
                 boot_reports = [r for r in run.reports if "BOARD_CODE_UNKNOWN" in r or "has no RTC" in r]
@@ -632,11 +672,11 @@ class Examples(unittest.TestCase):
     """Every example loads without a report, with the boot it is written for."""
 
     BOOTS = {
-        "dvr.xml": {"board_code": 12, "board_name": "BOARD_K17", "board_has_rtc": True,
+        "dvr.xml": {"board_code": 12, "board_table_name": "BOARD_K17", "board_has_rtc": True,
                     "support_rtc": 1, "clock": "from_rtc", "hw_id": 0},
-        "ipc-no-rtc.xml": {"board_code": 17, "board_name": "BOARD_K27", "board_has_rtc": True,
+        "ipc-no-rtc.xml": {"board_code": 17, "board_table_name": "BOARD_K27", "board_has_rtc": True,
                            "support_rtc": 0, "clock": "minimum", "hw_id": 0},
-        "battery-cam-board-without-rtc.xml": {"board_code": 48, "board_name": "BOARD_K53",
+        "battery-cam-board-without-rtc.xml": {"board_code": 48, "board_table_name": "BOARD_K53",
                                               "board_has_rtc": False, "support_rtc": 0,
                                               "clock": "minimum", "hw_id": 0},
     }
@@ -916,52 +956,70 @@ class LoadFailures(unittest.TestCase):
         self.assertEqual((run.checks, run.severities), ([check], ["fatal"]), run.stderr)
         self.assertRegex(run.fatal[0], pattern)
 
-    def test_missing(self):
-        self.check(run_tool("--hw-id", "0", "no-such.xml"), r"no-such\.xml: cannot load: .*No such file", "unreadable")
+    def assert_bare_record(self, run):
+        """The record of a profile that names only its board, KNOWN_BOARD:
+        every other field zero or empty, and the boot of a board with an RTC
+        and no support_rtc."""
+        self.assertEqual((run.status, run.stderr), (0, ""))
+        data = run.json()
+        boot = data.pop("boot")
+        self.assertEqual(boot, {"board_code": 0, "board_table_name": "BOARD_K01", "board_has_rtc": True,
+                                "support_rtc": 0, "clock": "minimum", "hw_id": 0})
+        self.assertEqual(data.pop("board_type"), "BOARD_K01")
+        agents = data.pop("p2pagents")
+        self.assertEqual(agents, [{"name": "", "zone": ""}] * P2P_ENTRIES)
+        for name, value in data.items():
+            self.assertIn(value, (0, "", [0] * len(value) if isinstance(value, list) else 0), name)
 
-    def test_default_file_is_dvr_xml_here(self):
-        self.check(run_tool("--hw-id", "0"), r"^dvr\.xml: cannot load", "unreadable")
+    # (what, arguments, the file's bytes or None for none, the fatal report's
+    # pattern, its check)
+    CASES = [
+        ("missing", ["no-such.xml"], None, r"no-such\.xml: cannot load: .*No such file", "unreadable"),
+        ("default file is dvr.xml here", [], None, r"^dvr\.xml: cannot load", "unreadable"),
+        ("empty", [], b"", r"dvr\.xml: cannot load: .*empty", "xml-error"),
+        ("ends inside the start tag", [], b'<dvr a="1"\n  b="2"',
+         r"dvr\.xml:2:3: cannot load: TinyXML: Error parsing Element\.: the text ends inside the start tag of <dvr>$",
+         "xml-error"),
+        ("bad end tag", [], b'<dvr a="1">\n</dvx>', r"dvr\.xml:2:1: cannot load: TinyXML: Error reading end tag\.$",
+         "xml-error"),
+        ("no top-level dvr", [], b"<root/>", r"cannot load: no top-level <dvr> element$", "no-dvr"),
+        ("dvr only inside another element", [], b"<root>\n<dvr/></root>",
+         r"dvr\.xml:2: cannot load: no top-level <dvr> element; the one inside <root> does not count", "nested-dvr"),
+    ]
 
-    def test_empty(self):
-        self.check(run_tool(text=""), r"dvr\.xml: cannot load: .*empty", "xml-error")
+    # TinyXML's words where they mislead, with the truer reason after them.
+    UTF16 = '<?xml version="1.0"?><dvr board_type="BOARD_K01"/>'
+    MISLEADING = [
+        ("UTF-16 LE", b"\xff\xfe" + UTF16.encode("utf-16-le"),
+         r"cannot load: TinyXML: Error document empty\.: UTF-16 is not read: save the profile as UTF-8$", "utf-16"),
+        ("UTF-16 BE", b"\xfe\xff" + UTF16.encode("utf-16-be"), r"UTF-16 is not read", "utf-16"),
+        ("UTF-16 LE without its mark", UTF16.encode("utf-16-le"), r"UTF-16 is not read", "utf-16"),
+        ("UTF-16 BE without its mark", UTF16.encode("utf-16-be"), r"UTF-16 is not read", "utf-16"),
+        ("binary", bytes(range(1, 40)) + b"\xff", r"cannot load: TinyXML: Error document empty\.: not an XML document",
+         "not-xml"),
+        ("words", b"just words", r"cannot load: TinyXML: Error document empty\.: not an XML document", "not-xml"),
+        ("NUL first", b"\0<dvr/>", r"cannot load: TinyXML: Error document empty\.: not an XML document", "not-xml"),
+        ("DOCTYPE with an internal subset",
+         b'<?xml version="1.0"?>\n<!DOCTYPE dvr [<!ELEMENT dvr ANY>]>\n<dvr board_type="BOARD_K01"/>',
+         r"dvr\.xml:2: cannot load: a DOCTYPE with an internal subset is not read", "doctype-subset"),
+        ("text before dvr", b'<!-- c -->\nwords <dvr/>',
+         r'dvr\.xml:2:1: cannot load: no top-level <dvr> element before TinyXML stops reading at text outside '
+         r'every element, "words <dvr/>"', "no-dvr"),
+    ]
 
-    def test_not_well_formed(self):
-        self.check(run_tool(text='<dvr a="1"\n  b="2"'), r"dvr\.xml:2:3: cannot load: TinyXML: Error parsing Element\.: the text ends inside "
-                   r"the start tag of <dvr>$", "xml-error")
-        self.check(run_tool(text='<dvr a="1">\n</dvx>'), r"dvr\.xml:2:1: cannot load: TinyXML: Error reading end tag\.$",
-                   "xml-error")
-
-    def test_misleading_reasons_replaced(self):
-        utf16 = '<?xml version="1.0"?><dvr board_type="BOARD_K01"/>'
-        cases = [
-            ("UTF-16 LE", b"\xff\xfe" + utf16.encode("utf-16-le"), r"cannot load: TinyXML: Error document empty\.: UTF-16 is not read: save the profile as UTF-8$", "utf-16"),
-            ("UTF-16 BE", b"\xfe\xff" + utf16.encode("utf-16-be"), r"UTF-16 is not read", "utf-16"),
-            ("UTF-16 LE without its mark", utf16.encode("utf-16-le"), r"UTF-16 is not read", "utf-16"),
-            ("UTF-16 BE without its mark", utf16.encode("utf-16-be"), r"UTF-16 is not read", "utf-16"),
-            ("binary", bytes(range(1, 40)) + b"\xff", r"cannot load: TinyXML: Error document empty\.: not an XML document",
-             "not-xml"),
-            ("words", b"just words", r"cannot load: TinyXML: Error document empty\.: not an XML document", "not-xml"),
-            ("NUL first", b"\0<dvr/>", r"cannot load: TinyXML: Error document empty\.: not an XML document", "not-xml"),
-            ("DOCTYPE with an internal subset",
-             b'<?xml version="1.0"?>\n<!DOCTYPE dvr [<!ELEMENT dvr ANY>]>\n<dvr board_type="BOARD_K01"/>',
-             r"dvr\.xml:2: cannot load: a DOCTYPE with an internal subset is not read", "doctype-subset"),
-            ("text before dvr", b'<!-- c -->\nwords <dvr/>',
-             r'dvr\.xml:2:1: cannot load: no top-level <dvr> element before TinyXML stops reading at text outside '
-             r'every element, "words <dvr/>"', "no-dvr"),
-        ]
-        for label, raw, pattern, check in cases:
+    def test_each_failure(self):
+        for label, args, raw, pattern, check in self.CASES:
+            with self.subTest(label):
+                self.check(run_tool("--hw-id", "0", *args, raw=raw), pattern, check)
+        for label, raw, pattern, check in self.MISLEADING:
             with self.subTest(label):
                 run = run_tool(raw=raw)
                 self.check(run, pattern, check)
                 self.assertNotIn("document empty.\n", run.stderr)
-        # A DOCTYPE without a subset is read.
-        self.assertEqual(run_tool("--hw-id", "0", raw=b'<!DOCTYPE dvr>\n<dvr board_type="BOARD_K01"/>').status, 0)
 
-    def test_no_top_level_dvr(self):
-        self.check(run_tool(text="<root/>"), r"cannot load: no top-level <dvr> element$", "no-dvr")
-        self.check(run_tool(text="<root>\n<dvr/></root>"),
-                   r"dvr\.xml:2: cannot load: no top-level <dvr> element; the one inside <root> does not count",
-                   "nested-dvr")
+    def test_doctype_without_a_subset_is_read(self):
+        self.assert_bare_record(run_tool("--json", "--hw-id", "0", raw=b'<!DOCTYPE dvr>\n<%s/>' % (
+            b"dvr " + KNOWN_BOARD.encode())))
 
     def test_past_a_bound(self):
         # Far past any profile, as a device refuses it: the bound, the count
@@ -985,7 +1043,8 @@ class LoadFailures(unittest.TestCase):
         ):
             with self.subTest(pattern):
                 self.check(run_tool(text=text), r"dvr\.xml: cannot load: " + pattern, "over-bound")
-        self.assertEqual(run_tool("--hw-id", "0", text="<dvr %s>" % KNOWN_BOARD + "<x>" * 20 + "</x>" * 20 + "</dvr>").status, 0)
+        self.assert_bare_record(run_tool("--json", "--hw-id", "0",
+                                         text="<dvr %s>" % KNOWN_BOARD + "<x>" * 20 + "</x>" * 20 + "</dvr>"))
 
     def test_json_says_why(self):
         # With --json a file that does not load is one object too: the
@@ -1029,12 +1088,21 @@ class LoadFailures(unittest.TestCase):
         self.assertNotIn("repeated", run.stderr)
 
     def test_bad_command_lines(self):
-        for args in (["--hw-id", "4"], ["--hw-id"], ["--hw-id", "-1"], ["--bogus"], ["a.xml", "b.xml"],
+        for args in (["--hw-id", "4"], ["--hw-id"], ["--hw-id", "-1"], ["--bogus"],
                      ["--probe", "--hw-id", "1"], ["--probe", "--hw-id", "0"], ["--hw-id=0", "--probe"]):
             with self.subTest(args):
                 run = run_tool(*args)
                 self.assertEqual((run.status, run.stdout), (2, b""))
                 self.assertIn("usage: sc_dump", run.stderr)
+
+    def test_output_that_cannot_be_written(self):
+        # Whatever was asked for, an output that did not reach its reader
+        # fails the run.
+        for args in (["--help"], ["--version"], ["--xsd"], [EXAMPLE], ["--json", EXAMPLE], [EXAMPLE, EXAMPLE]):
+            with self.subTest(args):
+                with open("/dev/full", "wb") as full:
+                    proc = subprocess.run(TOOL + args, stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(proc.returncode, 2, proc.stderr)
 
     def test_version(self):
         run = run_tool("--version", "--json")
@@ -1054,6 +1122,101 @@ def help_checks():
     assert run.status == 0, run.stderr
     lines = run.stdout.decode("utf-8").partition("\nChecks (")[2].splitlines()
     return [m.groups() for m in (re.match(r"^  (\S+)  +(warning|error|fatal)  +(.*)$", l) for l in lines) if m]
+
+
+class SeveralFiles(unittest.TestCase):
+    """Each file checked whatever the others are, its reports under its name,
+    one summary line, the worst status."""
+
+    def setUp(self):
+        with open(EXAMPLE, "rb") as f:
+            self.example = f.read()
+        self.reported = profile([("support_rtc", "1x")]).encode()
+        self.broken = b'<dvr board_type="BOARD_K01"'
+        self.files = [("broken.xml", self.broken), ("dvr.xml", self.example), ("missing.xml", None),
+                      ("reported.xml", self.reported)]
+
+    def alone(self, name, data, *args):
+        return run_files([(name, data)], "--hw-id", "0", *args)
+
+    def test_reports_of_each_and_a_summary(self):
+        run = run_files(self.files, "--hw-id", "0")
+        self.assertEqual(run.status, 2)
+        self.assertEqual(run.stdout, b"sc_dump: 4 files: 1 clean, 1 with reports, 2 not loaded\n")
+        # What each says alone, in the order of the files.
+        self.assertEqual(run.stderr, "".join(self.alone(n, d).stderr for n, d in self.files))
+        self.assertEqual(run.checks, ["xml-error", "unreadable", "trailing-text"])
+
+    def test_worst_status(self):
+        for files, status, summary in (
+                ([("a.xml", self.example), ("b.xml", self.example)], 0, "2 files: 2 clean, 0 with reports"),
+                ([("a.xml", self.example), ("b.xml", self.reported)], 1, "2 files: 1 clean, 1 with reports"),
+                ([("a.xml", self.reported), ("b.xml", None)], 2, "2 files: 0 clean, 1 with reports, 1 not loaded")):
+            with self.subTest(files=[n for n, d in files if d is not None]):
+                run = run_files(files, "--hw-id", "0")
+                self.assertEqual(run.status, status, run.stderr)
+                self.assertTrue(run.stdout.decode().startswith("sc_dump: " + summary), run.stdout)
+
+    def test_dump_on_request(self):
+        run = run_files(self.files, "--hw-id", "0", "--dump")
+        self.assertEqual(run.stdout, b"".join(self.alone(n, d).stdout for n, d in self.files) +
+                         b"sc_dump: 4 files: 1 clean, 1 with reports, 2 not loaded\n")
+
+    def test_json_array_of_the_objects_alone(self):
+        run = run_files(self.files, "--hw-id", "0", "--json")
+        self.assertEqual(run.status, 2)
+        self.assertEqual(strict_json(run.stdout), [strict_json(self.alone(n, d, "--json").stdout)
+                                                    for n, d in self.files])
+
+
+class JsonForm(unittest.TestCase):
+    """The JSON output read back strictly, against the form the manual page
+    documents."""
+
+    BOOT = {"board_code": int, "board_table_name": (str, type(None)), "board_has_rtc": bool, "support_rtc": int,
+            "clock": str, "hw_id": (int, type(None))}
+    FAILURE = {"file": str, "loaded": bool, "check": str, "severity": str, "line": (int, type(None)),
+               "column": (int, type(None)), "reason": str}
+
+    def fields(self):
+        """The record's field names, from the name=value form."""
+        lines = run_tool("--hw-id", "0", EXAMPLE).lines()
+        return {re.sub(r"\[\d+\](\.\w+)?$", "", name) for name in lines}
+
+    def test_every_object(self):
+        with open(EXAMPLE, "rb") as f:
+            example = f.read()
+        files = [("dvr.xml", example), ("broken.xml", b"<dvr"), ("missing.xml", None),
+                 ("board.xml", profile([("board_type", "NVR"), ("support_rtc", "1")]).encode())]
+        fields = self.fields()
+        checks = {name: severity for name, severity, _ in help_checks()}
+        objects = strict_json(run_files(files, "--json").stdout)
+        self.assertIsInstance(objects, list)
+        self.assertEqual([o["file"] for o in objects], [n for n, _ in files])
+        for o in objects:
+            with self.subTest(o["file"]):
+                self.assertIs(type(o["loaded"]), bool)
+                if not o["loaded"]:
+                    self.assertEqual(set(o), set(self.FAILURE))
+                    for name, kind in self.FAILURE.items():
+                        self.assertIsInstance(o[name], kind, name)
+                    self.assertEqual((checks[o["check"]], o["severity"]), ("fatal", "fatal"))
+                    continue
+                self.assertEqual(set(o), fields | {"file", "loaded", "boot"})
+                self.assertEqual(set(o["boot"]), set(self.BOOT))
+                for name, kind in self.BOOT.items():
+                    self.assertIsInstance(o["boot"][name], kind, name)
+                self.assertIn(o["boot"]["clock"], ("minimum", "from_rtc", "minimum_board_without_rtc"))
+        self.assertEqual([o["loaded"] for o in objects], [True, False, False, True])
+        self.assertIsNone(objects[3]["boot"]["board_table_name"])
+        self.assertEqual(objects[0]["board_name"], ET.parse(EXAMPLE).getroot().attrib["board_name"])
+
+    def test_the_manual_page_names_every_member(self):
+        with open(MAN_PAGE, encoding="utf-8") as f:
+            section = f.read().partition("\n.SH JSON OUTPUT\n")[2].partition("\n.SH ")[0]
+        named = set(re.findall(r"^\.BR? (\w+)", section, re.M))
+        for name in list(self.BOOT) + list(self.FAILURE):
+            self.assertIn(name, named)
 
 
 class Checks(unittest.TestCase):
@@ -1338,17 +1501,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--example", required=True)
     parser.add_argument("--readme", required=True, help="the README whose sc_dump section lists the checks")
+    parser.add_argument("--man-page", required=True, help="the built sc_dump(1)")
     parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--emulator", default="", help="command that runs a target program")
     parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")
     parser.add_argument("tool")
     args, rest = parser.parse_known_args()
-    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, README, VERSION
+    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, README, MAN_PAGE, VERSION
     # The tool runs in a folder of its own.
     TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLE = os.path.abspath(args.example)
     EXAMPLES = os.path.dirname(EXAMPLE)
     README = os.path.abspath(args.readme)
+    MAN_PAGE = os.path.abspath(args.man_page)
     VERSION = args.version
     SIMBOARD = os.path.abspath(args.simboard) if args.simboard else ""
     if not SIMBOARD:

@@ -171,7 +171,7 @@ void sc_dump_boot_print_json(FILE *out, const sc_dump_boot_t *b)
                                  : sc_dump_json_text(b->board.name, std::strlen(b->board.name));
     const std::string hw_id = b->hw_id < 0 ? "null" : std::to_string(b->hw_id);
     std::fprintf(out,
-                 "{\"board_code\": %u, \"board_name\": %s, \"board_has_rtc\": %s, "
+                 "{\"board_code\": %u, \"board_table_name\": %s, \"board_has_rtc\": %s, "
                  "\"support_rtc\": %" PRId32 ", \"clock\": \"%s\", \"hw_id\": %s}",
                  b->board.code, name.c_str(), b->board_has_rtc ? "true" : "false", b->support_rtc,
                  sc_dump_clock_name(b->clock), hw_id.c_str());

@@ -14,6 +14,12 @@
 #include <tinyxml.h>
 #include <vector>
 
+// What the device does with a profile that does not load: its start-up
+// fails before it looks at the clock.
+#define SC_DUMP_LOAD_FAILS                                                                         \
+    "the device's start-up then exits with status 255 and leaves the clock and the RTC as they "   \
+    "are"
+
 // The last two hold where the RTC device opens: where it does not, the clock
 // is left as it is.
 enum sc_dump_clock_t {
