@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Runs do_before_app on the simulated board with the worst profiles the
-bounds accept (tests/faults/worst_profiles.py) under the stack that the
-README says a device must allow, and checks that each loads and sets the
+bounds accept (tests/faults/worst_profiles.py) under the stack that
+docs/building.md says a device must allow, and checks that each loads and sets the
 clock from the RTC as the full example does. A run with a far smaller stack
 must crash, so that the limit is known to be in force.
 

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""What the install rules stage, against the README's table of components:
+"""What the install rules stage, against the table of components in docs/building.md:
 each component alone, the default install (the image), and the uninstall of
 what an install put in a prefix."""
 
@@ -22,9 +22,9 @@ FOREIGN = ["usr/bin/someone_elses_tool", "usr/lib/libbase.so"]
 STAND_IN = "test-stand-in-base"
 
 
-def readme_components():
-    """{component: (in the default install, [files])} from the README's table."""
-    lines = ARGS.readme.read_text().splitlines()
+def documented_components():
+    """{component: (in the default install, [files])} from docs/building.md's table."""
+    lines = ARGS.doc.read_text().splitlines()
     start = next(i for i, line in enumerate(lines) if line.startswith(TABLE_MARK))
     rows = {}
     for line in lines[start + 3 :]:
@@ -51,7 +51,7 @@ def stage(root: Path, component=None, env=None):
 
 class Components(unittest.TestCase):
     def setUp(self):
-        self.rows = readme_components()
+        self.rows = documented_components()
         self.tmp = Path(tempfile.mkdtemp(prefix="dba-install-"))
 
     def tearDown(self):
@@ -108,7 +108,7 @@ class Components(unittest.TestCase):
         self.assertEqual(files_under(self.tmp), sorted(str(Path(prefix) / f) for f in FOREIGN))
         self.assertEqual((root / FOREIGN[1]).read_text(), "someone else's\n")
 
-    def test_uninstall_from_a_staging_folder_as_the_readme_says(self):
+    def test_uninstall_from_a_staging_folder_as_the_docs_say(self):
         # From the folder above the build tree, with both paths relative.
         staging = self.tmp / "staging"
         stage(staging)
@@ -142,7 +142,7 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", type=Path, required=True, help="the build tree to stage from")
-    parser.add_argument("--readme", type=Path, required=True)
+    parser.add_argument("--doc", type=Path, required=True)
     parser.add_argument("--cmake", default="cmake")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """scripts/device-requirements.py on the staged program: its reading of the
 ELF file against objdump's, its Debian dependencies against dpkg-shlibdeps,
-the README's table against its output (in the build the table is for), and
+docs/building.md's table against its output (in the build the table is for), and
 the configure step's TinyXML check on a library that matches and one that
 does not."""
 
@@ -18,7 +18,7 @@ from pathlib import Path
 ARGS = None
 SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "device-requirements.py"
 PROGRAM = "usr/bin/do_before_app"
-README_MARK = "<!-- device requirements of %s:"
+TABLE_MARK = "<!-- device requirements of %s:"
 VERSION_NAME = re.compile(r"^(.*?_)(\d+(?:\.\d+)*)$")
 
 
@@ -63,7 +63,7 @@ class Requirements(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = Path(tempfile.mkdtemp(prefix="dba-requirements-"))
-        # As the README stages the image.
+        # As docs/building.md stages the image.
         out = run([ARGS.cmake, "--install", ARGS.build, "--prefix", cls.tmp, "--strip", "--component", "program"])
         if out.returncode != 0:
             raise AssertionError(out.stderr)
@@ -101,13 +101,13 @@ class Requirements(unittest.TestCase):
         split = lambda field: sorted(d.strip() for d in field.split(","))
         self.assertEqual(split(mine), split(theirs))
 
-    def test_the_readme_table_is_the_scripts_output(self):
-        if not ARGS.readme_block:
-            self.skipTest("the README's table is for another build")
-        lines = ARGS.readme.read_text().splitlines()
-        mark = README_MARK % ARGS.readme_block
+    def test_the_documented_table_is_the_scripts_output(self):
+        if not ARGS.table_block:
+            self.skipTest("docs/building.md's table is for another build")
+        lines = ARGS.doc.read_text().splitlines()
+        mark = TABLE_MARK % ARGS.table_block
         start = next((i for i, line in enumerate(lines) if line.startswith(mark)), None)
-        self.assertIsNotNone(start, "no table after %r in the README" % mark)
+        self.assertIsNotNone(start, "no table after %r in docs/building.md" % mark)
         table = []
         for line in lines[start + 1 :]:
             if not line.startswith("|"):
@@ -158,8 +158,8 @@ def main():
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--objdump", default="objdump")
     parser.add_argument("--multiarch", required=True, help="the target's multiarch triple")
-    parser.add_argument("--readme", type=Path, required=True)
-    parser.add_argument("--readme-block", default="", help="the README table this build must match")
+    parser.add_argument("--doc", type=Path, required=True)
+    parser.add_argument("--table-block", default="", help="the table of docs/building.md this build must match")
     parser.add_argument("--tinyxml", default="", help="TinyXML's library, for the configure check")
     parser.add_argument("--other-library", default="", help="a library that is not TinyXML")
     parser.add_argument("--sysroot", default="", help="the sysroot the build took the target's libraries from")

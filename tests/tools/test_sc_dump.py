@@ -23,7 +23,6 @@ import xml.etree.ElementTree as ET
 TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
 EXAMPLE = ""
 EXAMPLES = ""  # the folder of example profiles
-README = ""
 MAN_PAGE = ""  # the built sc_dump(1)
 VERSION = ""  # the project's
 SIMBOARD = ""  # the simulated board's library, for runs on the host only
@@ -1220,10 +1219,12 @@ class JsonForm(unittest.TestCase):
 
 
 class Checks(unittest.TestCase):
-    def test_readme_lists_the_table(self):
-        with open(README, encoding="utf-8") as f:
-            section = f.read().partition("\n## Checking a profile: `sc_dump`\n")[2].partition("\n## ")[0]
-        rows = re.findall(r"^\| `([a-z0-9-]+)` \| (\w+) \| (.*) \|$", section, re.M)
+    def test_the_manual_page_lists_the_table(self):
+        with open(MAN_PAGE, encoding="utf-8") as f:
+            section = f.read().partition("\n.SH CHECKS\n")[2].partition("\n.SH ")[0]
+        rows = [(name.replace("\\-", "-"), severity, what.replace("\\e", "\\"))
+                for name, severity, what in
+                re.findall(r'^\.TP\n\.BR (\S+) " \((\w+)\)"\n\\&(.*)\.$', section, re.M)]
         checks = help_checks()
         self.assertGreater(len(checks), 20)
         self.assertEqual(rows, checks)
@@ -1500,19 +1501,17 @@ class HardwareVariant(unittest.TestCase):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--example", required=True)
-    parser.add_argument("--readme", required=True, help="the README whose sc_dump section lists the checks")
     parser.add_argument("--man-page", required=True, help="the built sc_dump(1)")
     parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--emulator", default="", help="command that runs a target program")
     parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")
     parser.add_argument("tool")
     args, rest = parser.parse_known_args()
-    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, README, MAN_PAGE, VERSION
+    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, MAN_PAGE, VERSION
     # The tool runs in a folder of its own.
     TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLE = os.path.abspath(args.example)
     EXAMPLES = os.path.dirname(EXAMPLE)
-    README = os.path.abspath(args.readme)
     MAN_PAGE = os.path.abspath(args.man_page)
     VERSION = args.version
     SIMBOARD = os.path.abspath(args.simboard) if args.simboard else ""
