@@ -15,6 +15,8 @@ set -euo pipefail
 # dependencies; lintian checks the packages.
 host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux
     libxml2-utils systemd dpkg-dev lintian)
+# reuse: every file of the tree says its licence.
+host_pkgs+=(reuse)
 # The init script runs under each shell a device may have; the manual pages
 # are checked by both formatters.
 host_pkgs+=(dash busybox mandoc groff)
