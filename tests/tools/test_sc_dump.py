@@ -23,7 +23,7 @@ import xml.etree.ElementTree as ET
 TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
 EXAMPLE = ""
 EXAMPLES = ""  # the folder of example profiles
-MAN_PAGE = ""  # the built sc_dump(1)
+MAN_PAGE = ""
 VERSION = ""  # the project's
 SIMBOARD = ""  # the simulated board's library, for runs on the host only
 MIN_TIME_TEXT = "2019-07-03 00:00:00 UTC"
@@ -86,21 +86,25 @@ def split_p2pagents(value):
     return agents
 
 
-# A board of the table, whatever the sensor, with an RTC: a profile without
-# one would have an unknown board code reported.
-KNOWN_BOARD = 'board_type="BOARD_K01"'
+# A board of the table, whatever the sensor, with an RTC, and no RTC in the
+# product: a profile without the two keys the start-up reads would have their
+# absence reported.
+KNOWN_BOARD = 'board_type="BOARD_K01" support_rtc="0"'
+BOOT_KEYS = {"board_type": "BOARD_K01", "support_rtc": "0"}
 
 
 def profile(attrs, declaration=True):
-    """A profile with these attributes, values escaped for XML, and a known
-    board on the element's own line unless the attributes name one."""
+    """A profile with these attributes, values escaped for XML, and the boot
+    keys of KNOWN_BOARD on the element's own line where the attributes do not
+    name them."""
     parts = []
     for name, value in attrs:
         value = value.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;")
         parts.append('%s="%s"' % (name, value))
     head = '<?xml version="1.0" encoding="UTF-8"?>\n' if declaration else ""
-    board = "" if any(name == "board_type" for name, _ in attrs) else " " + KNOWN_BOARD
-    return head + "<dvr" + board + "\n  " + "\n  ".join(parts) + " />\n"
+    named = {name for name, _ in attrs}
+    boot = "".join(' %s="%s"' % kv for kv in BOOT_KEYS.items() if kv[0] not in named)
+    return head + "<dvr" + boot + "\n  " + "\n  ".join(parts) + " />\n"
 
 
 class Run:
@@ -796,7 +800,10 @@ class SilentChanges(unittest.TestCase):
         run = run_tool("--json", "--hw-id", "0",
                        text='<dvr note=x=board_name=&lt;admin&gt; board_name="NVR-8" %s/>' % KNOWN_BOARD)
         self.assertEqual(run.json()["board_name"], "NVR-8")
-        self.assertEqual(run.checks, ["unknown-attribute"], run.stderr)
+        self.assertEqual(run.checks, ["unknown-attribute", "unquoted-value"], run.stderr)
+        self.assertEqual(run.reports[1], '%s:1:6: "note" value "x=board_name=&lt;admin&gt;" has no quotes: the device '
+                         'reads it so, but other XML tools refuse the file; write it between quotes'
+                         % run.reports[1].split(":")[0])
 
     # (what, text of the file, the report)
     DOCUMENTS = [
@@ -1027,11 +1034,11 @@ class LoadFailures(unittest.TestCase):
         for text, pattern in (
             ("<dvr %s>" % KNOWN_BOARD + "<x>" * 300 + "</x>" * 300 + "</dvr>",
              r"301 elements \('<' before a name\), more than the 64 a profile may have$"),
-            (f"<dvr {KNOWN_BOARD} {attrs}/>", r"1281 attributes \('=' bytes\), more than the 1024 a profile may have$"),
+            (f"<dvr {KNOWN_BOARD} {attrs}/>", r"1282 attributes \('=' bytes\), more than the 1024 a profile may have$"),
             ("<dvr/>" + " " * 65531, r"65537 bytes, more than the 49152 "),
             # Where the counted bytes lie.
             (f"<dvr {KNOWN_BOARD} note='a=b=c'/>\n<!-- " + "k=1 " * 1100 + "-->",
-             r"1104 attributes \('=' bytes\), more than the 1024 a profile may have: 1100 of them in comments, "
+             r"1105 attributes \('=' bytes\), more than the 1024 a profile may have: 1100 of them in comments, "
              r"2 in quoted values$"),
             ("<dvr a='<b<c'>\n<!--" + "<x>" * 300 + "-->" + "<y/>" * 3 + "</dvr>",
              r"306 elements \('<' before a name\), more than the 64 a profile may have: 300 of them in comments, "
@@ -1121,6 +1128,91 @@ def help_checks():
     assert run.status == 0, run.stderr
     lines = run.stdout.decode("utf-8").partition("\nChecks (")[2].splitlines()
     return [m.groups() for m in (re.match(r"^  (\S+)  +(warning|error|fatal)  +(.*)$", l) for l in lines) if m]
+
+
+def example_with(old, new, path=None):
+    """The example profile's bytes with one edit: old (which must be there
+    once) replaced by new."""
+    with open(path or EXAMPLE, "rb") as f:
+        data = f.read()
+    assert data.count(old.encode()) == 1, old
+    return data.replace(old.encode(), new.encode())
+
+
+class AuthorMistakes(unittest.TestCase):
+    """Realistic edits of the example that change every unit's boot, with the
+    reports that say so and the exit status."""
+
+    NO_RTC = ("the device sets the clock to the minimum %s at every boot, as with support_rtc=\"0\""
+              % MIN_TIME_TEXT)
+    NO_BOARD = "the device's board code is 81 (BOARD_CODE_UNKNOWN), which it counts as a board with an RTC"
+    NEAR_BOARD = 'the table has "BOARD_K17", which is one character away (letter case and blank space aside)'
+
+    # (what, the edit (old, new), then each report as (place, check, text))
+    CASES = [
+        ("support_rtc deleted", ('\n    support_rtc="1"', ""),
+         [("5:1", "boot-key-absent", "support_rtc is absent: " + NO_RTC)]),
+        ("board_type deleted", ('\n    board_type="BOARD_K17"', ""),
+         [("5:1", "boot-key-absent", "board_type is absent: " + NO_BOARD)]),
+        ("support_rtc misspelt", ('support_rtc="1"', 'suport_rtc="1"'),
+         [("5:1", "boot-key-absent", "support_rtc is absent: " + NO_RTC),
+          ("239:5", "unknown-attribute", 'unknown attribute "suport_rtc" is ignored, so support_rtc is absent: '
+           + NO_RTC + '; did you mean "support_rtc"?')]),
+        ("support_rtc in another case", ('support_rtc="1"', 'Support_rtc="1"'),
+         [("5:1", "boot-key-absent", "support_rtc is absent: " + NO_RTC),
+          ("239:5", "unknown-attribute", 'unknown attribute "Support_rtc" is ignored, so support_rtc is absent: '
+           + NO_RTC + '; did you mean "support_rtc"?')]),
+        ("board_type misspelt", ('board_type="BOARD_K17"', 'board_typ="BOARD_K17"'),
+         [("5:1", "boot-key-absent", "board_type is absent: " + NO_BOARD),
+          ("9:5", "unknown-attribute", 'unknown attribute "board_typ" is ignored, so board_type is absent: '
+           + NO_BOARD + '; did you mean "board_type"?')]),
+        ("a key two edits away says nothing of the boot", ('support_rtc="1"', 'support_rtc="1" suprt_rtc="1"'),
+         [("239:21", "unknown-attribute", 'unknown attribute "suprt_rtc" is ignored; did you mean "support_rtc"?')]),
+        ("support_rtc unquoted", ('support_rtc="1"', "support_rtc=1"),
+         [("239:5", "unquoted-value", '"support_rtc" value "1" has no quotes: the device reads it so, but other XML '
+           'tools refuse the file; write it between quotes')]),
+        ("board type one edit away", ('board_type="BOARD_K17"', 'board_type="BORD_K17"'),
+         [("9:5", "board-unknown", 'board code 81 (BOARD_CODE_UNKNOWN): board_type "BORD_K17" is not in the board '
+           'table; ' + NEAR_BOARD + ' (with it, board code 12); the device counts it as a board with an RTC')]),
+    ]
+
+    def test_each_mistake(self):
+        for label, (old, new), expected in self.CASES:
+            with self.subTest(label):
+                run = run_files([("dvr.xml", example_with(old, new))], "--hw-id", "0")
+                self.assertEqual(run.status, 1, run.stderr)
+                got = [(r.split(": ", 1)[0].partition(":")[2], c, r.split(": ", 1)[1])
+                       for r, c in zip(run.reports, run.checks)]
+                self.assertEqual(got, expected)
+
+    def test_explicit_no_rtc_on_a_board_with_one_is_a_choice(self):
+        run = run_tool("--hw-id", "0", os.path.join(EXAMPLES, "ipc-no-rtc.xml"))
+        self.assertEqual((run.status, run.stderr), (0, ""))
+
+    def recipe(self):
+        """The CI commands of sc_dump(1)'s EXAMPLES, as a shell reads them."""
+        with open(MAN_PAGE, encoding="utf-8") as f:
+            section = f.read().partition("\n.SH EXAMPLES\n")[2].partition("\n.SH ")[0]
+        lines = section.partition("\n.nf\n")[2].partition("\n.fi\n")[0].replace("\\-", "-").splitlines()
+        self.assertIn("sc_dump my-dvr.xml > /dev/null", lines)
+        tool = " ".join(shlex.quote(t) for t in TOOL)
+        return "set -e\n" + "\n".join(re.sub(r"^sc_dump ", tool + " ", line) for line in lines) + "\n"
+
+    def test_the_ci_recipe(self):
+        script = self.recipe()
+        profiles = []
+        for name in sorted(os.listdir(EXAMPLES)):
+            if name.endswith(".xml"):
+                with open(os.path.join(EXAMPLES, name), "rb") as f:
+                    profiles.append((name, f.read(), 0))
+        profiles.append(("support_rtc deleted", example_with('\n    support_rtc="1"', ""), 1))
+        for label, data, status in profiles:
+            with self.subTest(label):
+                with tempfile.TemporaryDirectory() as tmp:
+                    with open(os.path.join(tmp, "my-dvr.xml"), "wb") as f:
+                        f.write(data)
+                    proc = subprocess.run(["sh", "-c", script], cwd=tmp, capture_output=True, timeout=120)
+                self.assertEqual(proc.returncode, status, proc.stderr)
 
 
 class SeveralFiles(unittest.TestCase):
@@ -1501,7 +1593,7 @@ class HardwareVariant(unittest.TestCase):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--example", required=True)
-    parser.add_argument("--man-page", required=True, help="the built sc_dump(1)")
+    parser.add_argument("--man-page", required=True, help="the built sc_dump(1), whose CHECKS lists the checks")
     parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--emulator", default="", help="command that runs a target program")
     parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")

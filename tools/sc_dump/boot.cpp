@@ -132,6 +132,19 @@ void sc_dump_place(const TiXmlElement *dvr, const char *name, int *row, int *col
 
 } // namespace
 
+std::string sc_dump_absent_words(const char *key)
+{
+    if (std::strcmp(key, "support_rtc") == 0) {
+        return "the device sets the clock to the minimum " + sc_dump_min_time() +
+               " at every boot, as with support_rtc=\"0\"";
+    }
+    if (std::strcmp(key, "board_type") == 0) {
+        return "the device's board code is " + std::to_string(BOARD_CODE_UNKNOWN) +
+               " (BOARD_CODE_UNKNOWN), which it counts as a board with an RTC";
+    }
+    return "";
+}
+
 sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id)
 {
     sc_dump_boot_t b;
@@ -181,7 +194,15 @@ std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr, const 
 {
     std::vector<sc_dump_report_t> reports;
     int row, column;
-    if (b->board.code == BOARD_CODE_UNKNOWN) {
+    const bool board_type_absent = dvr->Attribute("board_type") == nullptr;
+    for (const char *key : {"support_rtc", "board_type"}) {
+        if (dvr->Attribute(key) == nullptr) {
+            reports.push_back({dvr->Row(), dvr->Column(), SC_DUMP_CHECK_BOOT_KEY_ABSENT,
+                               std::string(key) + " is absent: " + sc_dump_absent_words(key)});
+        }
+    }
+    // Where board_type is absent, that report says what the board code is.
+    if (b->board.code == BOARD_CODE_UNKNOWN && !board_type_absent) {
         // Where the row is known, the sensor is what does not fit.
         sc_dump_place(dvr, b->board.name != nullptr ? "ipc_sensor" : "board_type", &row, &column);
         std::string text = sc_dump_board_words(b);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <tinyxml.h>
 #include <vector>
 
@@ -45,7 +46,12 @@ void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *boot);
 // The JSON object that is the dump's member "boot".
 void sc_dump_boot_print_json(FILE *out, const sc_dump_boot_t *boot);
 
-// An unknown board code, and a profile that claims an RTC the board lacks,
+// What every unit does when the profile lacks key, where key is one that the
+// start-up reads (support_rtc, board_type), in words; empty for any other.
+std::string sc_dump_absent_words(const char *key);
+
+// A key that the start-up reads and the profile lacks (at the dvr element),
+// an unknown board code, and a profile that claims an RTC the board lacks,
 // placed at the attribute that decides it (the dvr element where it is
 // absent).
 std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr,

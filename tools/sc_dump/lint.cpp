@@ -3,6 +3,7 @@
 // value that a profile's author would not expect (see lint.h).
 #include "sc_dump/lint.h"
 
+#include "sc_dump/boot.h"
 #include "sc_dump/device.h"
 #include "sc_dump/escape.h"
 #include "sc_dump/field.h"
@@ -349,8 +350,16 @@ std::vector<sc_dump_report_t> sc_dump_lint(const TiXmlElement *dvr, const sc_con
             continue;
         }
         const std::string meant = sc_dump_suggest_key(a->Name());
+        // A slip of one edit from a key the start-up reads leaves that key
+        // absent, and every unit boots so.
+        const std::string absent =
+            meant.empty() || dvr->Attribute(meant.c_str()) != nullptr ||
+                    sc_dump_distance(sc_dump_lower(a->Name()), sc_dump_lower(meant), 1) > 1
+                ? ""
+                : sc_dump_absent_words(meant.c_str());
         c.report(SC_DUMP_CHECK_UNKNOWN_ATTRIBUTE,
                  "unknown attribute " + sc_dump_quoted(a->Name()) + " is ignored" +
+                     (absent.empty() ? "" : ", so " + meant + " is absent: " + absent) +
                      (meant.empty() ? "" : "; did you mean \"" + meant + "\"?"));
     }
     return c.reports;

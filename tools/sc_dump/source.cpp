@@ -48,15 +48,22 @@ void sc_dump_source_place(const sc_dump_source_t *source, size_t offset, int *ro
     sc_dump_places_at(&places, offset, row, column);
 }
 
-std::vector<sc_dump_entity_t> sc_dump_source_entities(const sc_dump_source_t *source,
-                                                      const TiXmlElement *dvr)
+namespace
+{
+
+// The dvr element's tag as TinyXML's parser reads it, where that reading
+// gives the very attributes of the tree.
+bool sc_dump_dvr_tag(const sc_dump_source_t *source, const TiXmlElement *dvr, sc_dump_tag_t *tag)
+{
+    const sc_dump_places_t places = sc_dump_places_make(&source->text, *dvr->GetDocument());
+    return sc_dump_element_tag(&places, dvr, tag);
+}
+
+std::vector<sc_dump_entity_t> sc_dump_tag_entities(const sc_dump_source_t *source,
+                                                   const sc_dump_tag_t &tag,
+                                                   const TiXmlElement *dvr)
 {
     std::vector<sc_dump_entity_t> found;
-    const sc_dump_places_t places = sc_dump_places_make(&source->text, *dvr->GetDocument());
-    sc_dump_tag_t tag;
-    if (!sc_dump_element_tag(&places, dvr, &tag)) {
-        return found;
-    }
     // The tag's attributes are the tree's, one for one. An unquoted value
     // TinyXML takes as written, entities and all.
     const TiXmlAttribute *a = dvr->FirstAttribute();
@@ -74,13 +81,37 @@ std::vector<sc_dump_entity_t> sc_dump_source_entities(const sc_dump_source_t *so
     return found;
 }
 
+} // namespace
+
+std::vector<sc_dump_entity_t> sc_dump_source_entities(const sc_dump_source_t *source,
+                                                      const TiXmlElement *dvr)
+{
+    sc_dump_tag_t tag;
+    return sc_dump_dvr_tag(source, dvr, &tag) ? sc_dump_tag_entities(source, tag, dvr)
+                                              : std::vector<sc_dump_entity_t>();
+}
+
 std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *source,
                                                    const TiXmlElement *dvr)
 {
     std::vector<sc_dump_report_t> reports;
     int row, column;
 
-    const std::vector<sc_dump_entity_t> entities = sc_dump_source_entities(source, dvr);
+    sc_dump_tag_t tag;
+    const bool tag_read = sc_dump_dvr_tag(source, dvr, &tag);
+    const std::vector<sc_dump_entity_t> entities =
+        tag_read ? sc_dump_tag_entities(source, tag, dvr) : std::vector<sc_dump_entity_t>();
+    // TinyXML takes a value without quotes up to a blank, '/' or '>'; XML
+    // has no such value, and every other reader of the file refuses it.
+    const TiXmlAttribute *a = dvr->FirstAttribute();
+    for (size_t i = 0; tag_read && i < tag.attributes.size(); ++i, a = a->Next()) {
+        if (!tag.attributes[i].quoted) {
+            reports.push_back({a->Row(), a->Column(), SC_DUMP_CHECK_UNQUOTED_VALUE,
+                               sc_dump_quoted(a->Name()) + " value " + sc_dump_quoted(a->Value()) +
+                                   " has no quotes: the device reads it so, but other XML tools "
+                                   "refuse the file; write it between quotes"});
+        }
+    }
     for (const sc_dump_entity_t &e : entities) {
         const TiXmlAttribute *a = e.attribute;
         const std::string written = source->text.substr(e.at, e.end - e.at);
