@@ -56,6 +56,14 @@ identifies. Comes with the profile's XML Schema.")
 else()
   message(FATAL_ERROR "DBA_DEB_PACKAGE: '${DBA_DEB_PACKAGE}' is neither device nor desk-tool")
 endif()
+# sysv-rc's update-rc.d orders a script by its LSB header, and systemd's
+# generator leaves /etc/init.d/NAME to the unit NAME.service: an rcS name
+# (S05...) would be ordered twice and run beside the unit.
+if(DBA_DEB_PACKAGE STREQUAL "device" AND NOT DBA_INIT_SCRIPT_NAME STREQUAL "do_before_app")
+  message(STATUS "No Debian package: its init script is /etc/init.d/do_before_app, "
+    "and this build names it ${DBA_INIT_SCRIPT_NAME} (DBA_INIT_SCRIPT_NAME)")
+  return()
+endif()
 if(NOT TARGET ${program})
   message(STATUS "No Debian package: this build has no ${program}")
   return()
@@ -86,10 +94,96 @@ set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DBA_DEB_ARCH})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_PACKAGE_CONTACT "do_before_app developers <do-before-app@example.org>")
+# Whoever makes the packages for a device answers for them: an integrator
+# sets their own name and address.
+set(DBA_PACKAGE_MAINTAINER "Placeholder Maintainer <maintainer@example.invalid>" CACHE STRING
+  "The packages' maintainer, \"Name <address>\" (the default is a placeholder: set your own)")
+if(NOT DBA_PACKAGE_MAINTAINER MATCHES "^[^<>\n]+ <[^<>@ \n]+@[^<>@ \n]+>$")
+  message(FATAL_ERROR "DBA_PACKAGE_MAINTAINER is '${DBA_PACKAGE_MAINTAINER}': it must read \"Name <address>\"")
+endif()
+set(CPACK_PACKAGE_CONTACT "${DBA_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# Read when the package is made, from the program as built.
+# The packages' dates: SOURCE_DATE_EPOCH from the environment, as a
+# reproducible build gives it, or else the date of the release notes' newest
+# entry, so that the same sources make the same packages whenever they are
+# built. The changelog is made from those notes (CHANGELOG.md).
+#
+# dba_debian_changelog(NOTES OUTPUT): the changelog of the package
+# CPACK_DEBIAN_PACKAGE_NAME, one entry per release in NOTES, whose headings
+# read "## VERSION (YYYY-MM-DD)" newest first, the newest the project's
+# version; each "- " item (its lines indented by two) or paragraph becomes
+# one of the entry's items. Sets DBA_SOURCE_DATE_EPOCH.
+function(dba_debian_changelog notes output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${notes})
+  file(STRINGS ${notes} lines)
+  set(text "")
+  set(entry "")
+  set(item "")
+  set(newest "")
+  # The list's end closes the last entry.
+  foreach(line IN LISTS lines ITEMS "## END")
+    if(line MATCHES "^## " OR line MATCHES "^- " OR line STREQUAL "")
+      if(item)
+        string(APPEND entry "  * ${item}\n")
+        set(item "")
+      endif()
+    endif()
+    if(line MATCHES "^## ")
+      if(entry)
+        string(APPEND text "${CPACK_DEBIAN_PACKAGE_NAME} (${version}) unstable; urgency=medium\n\n"
+          "${entry}\n -- ${CPACK_PACKAGE_CONTACT}  ${date}\n\n")
+      elseif(version)
+        message(FATAL_ERROR "${notes}: the release ${version} has no notes")
+      endif()
+      set(entry "")
+      if(line STREQUAL "## END")
+        break()
+      endif()
+      if(NOT line MATCHES "^## ([0-9][0-9A-Za-z.+~]*) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
+        message(FATAL_ERROR "${notes}: '${line}' is no release heading \"## VERSION (YYYY-MM-DD)\"")
+      endif()
+      set(version ${CMAKE_MATCH_1})
+      execute_process(
+        COMMAND ${Python3_EXECUTABLE} -c "import calendar, sys, time
+t = calendar.timegm(time.strptime(sys.argv[1], '%Y-%m-%d'))
+print(t, time.strftime('%a, %d %b %Y %H:%M:%S +0000', time.gmtime(t)), sep=';')" ${CMAKE_MATCH_2}
+        OUTPUT_VARIABLE seconds_date OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${notes}: '${line}': no such date")
+      endif()
+      list(GET seconds_date 1 date)
+      if(NOT newest)
+        set(newest ${version})
+        list(GET seconds_date 0 newest_seconds)
+      endif()
+    elseif(line MATCHES "^- (.*)")
+      set(item "${CMAKE_MATCH_1}")
+    elseif(version AND NOT line STREQUAL "")
+      string(STRIP "${line}" line)
+      if(item)
+        string(APPEND item "\n    ${line}")
+      else()
+        set(item "${line}")
+      endif()
+    endif()
+  endforeach()
+  if(NOT newest STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "${notes}: the newest release is '${newest}', the project's version ${PROJECT_VERSION}: "
+      "write the notes of ${PROJECT_VERSION} under \"## ${PROJECT_VERSION} (YYYY-MM-DD)\"")
+  endif()
+  string(REPLACE "`" "" text "${text}")
+  file(WRITE ${output} "${text}")
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(DBA_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH} PARENT_SCOPE)
+  else()
+    set(DBA_SOURCE_DATE_EPOCH ${newest_seconds} PARENT_SCOPE)
+  endif()
+endfunction()
+dba_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/packages/changelog)
+
+# Read when the package is made: the dependencies, from the program as
+# built; the date of the files in the package.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/dba-cpack-project.cmake)
 set(readelf ${CMAKE_READELF})
 if(NOT readelf)
@@ -101,6 +195,7 @@ if(CMAKE_SYSROOT)
   set(packages_from "--sysroot ${CMAKE_SYSROOT}")
 endif()
 file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "
+set(ENV{SOURCE_DATE_EPOCH} ${DBA_SOURCE_DATE_EPOCH})
 execute_process(
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/device-requirements.py
     --debian-depends --multiarch ${CMAKE_LIBRARY_ARCHITECTURE} ${packages_from} --readelf ${readelf} $<TARGET_FILE:${program}>
@@ -110,14 +205,24 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR \"device-requirements.py failed on $<TARGET_FILE:${program}>\")
 endif()
 ")
-# What Debian ships beside the files (cmake/debian/prepare-package.cmake):
-# the conffiles, the copyright, the changelog, the manual pages compressed,
-# and of those only the pages of programs the package carries.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/prepare-package.cmake)
+# What Debian ships beside the files (cmake/prepare-package.cmake): the
+# conffiles, the copyright, the changelog, the manual pages compressed, and of
+# those only the pages of programs the package carries; the device package's
+# example profiles.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/prepare-package.cmake)
 set(CPACK_DBA_DEBIAN ${PROJECT_SOURCE_DIR}/cmake/debian)
+set(CPACK_DBA_CHANGELOG ${PROJECT_BINARY_DIR}/packages/changelog)
 set(CPACK_DBA_CONTROL ${PROJECT_BINARY_DIR}/packages/control)
+set(CPACK_DBA_EXAMPLES "")
 if(DBA_DEB_PACKAGE STREQUAL "device")
-  # The boot files under etc/.
+  file(GLOB CPACK_DBA_EXAMPLES ${PROJECT_SOURCE_DIR}/examples/*.xml)
+  # The boot files under etc/ are conffiles. The maintainer scripts enable
+  # them on install and never start the program (cmake/debian/*.in).
+  set(DBA_DEB_UNIT do_before_app.service)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CPACK_DBA_CONTROL}/conffiles)
+  foreach(script postinst prerm postrm)
+    configure_file(${CPACK_DBA_DEBIAN}/${script}.in ${CPACK_DBA_CONTROL}/${script} @ONLY)
+    list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CPACK_DBA_CONTROL}/${script})
+  endforeach()
 endif()
 include(CPack)

@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Run by CPack on the staged files of a Debian package, before it is made:
 # marks the files under etc/ as conffiles; adds the copyright file, the
-# changelog of this native package and the package's lintian overrides; keeps
-# only the manual pages of the programs the package carries, compressed as
-# Debian ships manual pages.
+# changelog of this native package, the example profiles of the device
+# package and the package's lintian overrides; keeps only the manual pages of
+# the programs the package carries, compressed as Debian ships manual pages.
 file(GLOB roots LIST_DIRECTORIES true ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*)
 foreach(root IN LISTS roots)
   if(NOT IS_DIRECTORY ${root})
@@ -46,13 +46,12 @@ foreach(root IN LISTS roots)
   set(doc ${root}/usr/share/doc/${CPACK_DEBIAN_PACKAGE_NAME})
   file(MAKE_DIRECTORY ${doc})
   configure_file(${CPACK_DBA_DEBIAN}/copyright ${doc}/copyright COPYONLY)
-  string(TIMESTAMP made "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  file(WRITE ${doc}/changelog "${CPACK_DEBIAN_PACKAGE_NAME} (${CPACK_DEBIAN_PACKAGE_VERSION}) unstable; urgency=medium
-
-  * Made by the project's build from its version ${CPACK_DEBIAN_PACKAGE_VERSION}.
-
- -- ${CPACK_PACKAGE_CONTACT}  ${made}
-")
+  # The changelog made from the release notes at configure time.
+  configure_file(${CPACK_DBA_CHANGELOG} ${doc}/changelog COPYONLY)
+  foreach(example IN LISTS CPACK_DBA_EXAMPLES)
+    file(MAKE_DIRECTORY ${doc}/examples)
+    configure_file(${example} ${doc}/examples/ COPYONLY)
+  endforeach()
   execute_process(COMMAND gzip -9n ${doc}/changelog RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "gzip ${doc}/changelog: ${status}")
