@@ -18,6 +18,7 @@ struct sc_p2pagent_t {
 };
 
 struct sc_config_t {
+#define SC_KEYS_EVERY_KIND
 #define SC_TEXT(field, width) char field[width];
 #define SC_TEXT_KEY(field, key, width) char field[width];
 #define SC_INT(field) int32_t field;

@@ -19,6 +19,7 @@ struct sc_key_source_t {
 };
 
 constexpr sc_key_source_t SC_KEY_SOURCES[] = {
+#define SC_KEYS_EVERY_KIND
 #define SC_TEXT(field, width) {#field, 0},
 #define SC_TEXT_KEY(field, key, width) {key, 0},
 #define SC_INT(field) {#field, 0},

@@ -18,6 +18,7 @@
 // per-index keys. Two keys of one name (board_type as text and as number)
 // share a slot, so this bounds the slots in use rather than counting them.
 constexpr size_t SC_KEY_SLOTS_MAX = 0
+#define SC_KEYS_EVERY_KIND
 #define SC_TEXT(field, width) +1
 #define SC_TEXT_KEY(field, key, width) +1
 #define SC_INT(field) +1

@@ -45,7 +45,7 @@ pids=()
 for t in "${targets[@]}"; do
     # A working copy: what the run adds never lands in the committed seeds.
     mkdir -p "$out/corpus/$t"
-    cp fuzz/corpus/"$t"/* "$out/corpus/$t/"
+    cp build/fuzz/fuzz/corpus/"$t"/* "$out/corpus/$t/"
     if [ -n "$seconds" ]; then
         extra=(-max_total_time="$seconds")
     else

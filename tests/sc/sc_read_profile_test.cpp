@@ -545,8 +545,8 @@ TEST(WholeElement, RandomProfilesStayInsideTheRecord)
 
 // --- the schema table -----------------------------------------------------
 
-// The profile's 567 key names in 568 reads: only board_type is read twice.
-// A key pasted twice, or two fields on one key, shows up here.
+// Every key name is read once but board_type, read as a text and as a
+// number. A key pasted twice, or two fields on one key, shows up here.
 TEST(Schema, KeyNamesUniqueExceptBoardType)
 {
     std::multiset<std::string> names;
@@ -562,9 +562,9 @@ TEST(Schema, KeyNamesUniqueExceptBoardType)
             names.insert(name);
         }
     }
-    EXPECT_EQ(names.size(), 568u);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 567u);
-    EXPECT_EQ(names.count("board_type"), 2u);
+    for (const std::string &name : std::set<std::string>(names.begin(), names.end())) {
+        EXPECT_EQ(names.count(name), name == "board_type" ? 2u : 1u) << name;
+    }
 }
 
 } // namespace

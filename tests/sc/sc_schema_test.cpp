@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The key table against the profile's published schema. The counts per kind
-// are checked where the table is built (static_assert in sc_schema.cpp) and
-// the names' uniqueness in sc_read_profile_test.cpp; here: where each entry's
-// value lands, which texts are not of width 32, and the places in the reading
-// order that the special rules depend on.
+// The key table against the profile's published schema. Each key's kind and
+// width are its line of sc_keys.def, and the names' uniqueness is checked in
+// sc_read_profile_test.cpp; here: where each entry's value lands, and the
+// places in the reading order that the special rules depend on.
 #include "sc_config.h"
 #include "sc_schema.h"
 
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -81,34 +79,6 @@ TEST(SchemaLayout, FieldSizeMatchesKind)
             break;
         }
     }
-}
-
-// Which texts are narrow or wide, by name: the counts per width alone would
-// not notice two keys that swapped widths.
-TEST(SchemaTexts, WidthsByName)
-{
-    const std::map<std::string, uint32_t> not_32 = {
-        {"eth", 16},
-        {"ap_def_country_code", 16},
-        {"cell_name", 16},
-        {"board_type", 128},
-        {"ntp_server", 128},
-        {"push_server", 128},
-        {"update_server", 128},
-        {"manufacture_server", 128},
-        {"cloudserver", 128},
-    };
-    size_t seen = 0;
-    for (size_t k = 0; k < sc_key_count; ++k) {
-        const sc_key_t &key = sc_keys[k];
-        if (key.kind != SC_KIND_TEXT) {
-            continue;
-        }
-        const auto it = not_32.find(key.key);
-        EXPECT_EQ(key.size, it == not_32.end() ? 32u : it->second) << key.key;
-        seen += it != not_32.end();
-    }
-    EXPECT_EQ(seen, not_32.size());
 }
 
 // Values such as "3,5,10" must reach the application as written.

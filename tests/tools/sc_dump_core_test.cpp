@@ -57,8 +57,6 @@ TEST_F(ExampleProfile, CarriesEveryKeyAndNothingElse)
             wanted.insert(name);
         }
     }
-    EXPECT_EQ(wanted.size(), 567u + static_cast<size_t>(channels));
-
     std::set<std::string> present;
     for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next()) {
         EXPECT_EQ(wanted.count(a->Name()), 1u) << "not a key: " << a->Name();

@@ -179,30 +179,37 @@ void check_document(const std::string &text, tally_t *tally)
     }
 }
 
-// The corpus as the loader reads each file (line ends turned, cut at a NUL);
-// a file past a bound never reaches TinyXML.
-std::vector<std::string> corpus()
+// The profiles of one folder as the loader reads each file (line ends
+// turned, cut at a NUL); a file past a bound never reaches TinyXML.
+void add_profiles(const char *folder, std::vector<std::string> *texts)
 {
-    std::vector<std::string> texts;
-    DIR *dir = opendir(DBA_FUZZ_CORPUS);
+    DIR *dir = opendir(folder);
     if (dir == nullptr) {
-        ADD_FAILURE() << "no corpus at " << DBA_FUZZ_CORPUS;
-        return texts;
+        ADD_FAILURE() << "no profiles at " << folder;
+        return;
     }
     for (const dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
         if (entry->d_name[0] == '.') {
             continue;
         }
-        const std::string path = std::string(DBA_FUZZ_CORPUS) + "/" + entry->d_name;
+        const std::string path = std::string(folder) + "/" + entry->d_name;
         TiXmlDocument doc;
         std::string raw, parsed;
         const sc_profile_status_t status =
             sc_profile_load_keeping(&doc, path.c_str(), nullptr, &raw, &parsed);
         if (status == SC_PROFILE_PARSED || status == SC_PROFILE_NOT_XML) {
-            texts.push_back(parsed);
+            texts->push_back(parsed);
         }
     }
     closedir(dir);
+}
+
+// The profile load's fuzz seeds: the committed ones and the examples.
+std::vector<std::string> corpus()
+{
+    std::vector<std::string> texts;
+    add_profiles(DBA_FUZZ_CORPUS, &texts);
+    add_profiles(DBA_EXAMPLES, &texts);
     return texts;
 }
 

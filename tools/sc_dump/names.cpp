@@ -9,6 +9,7 @@
 #include <cstring>
 
 const sc_dump_field_t sc_dump_fields[] = {
+#define SC_KEYS_EVERY_KIND
 #define SC_TEXT(field, width) {#field, nullptr},
 #define SC_TEXT_KEY(field, key, width) {key, nullptr},
 #define SC_INT(field) {#field, nullptr},
