@@ -18,13 +18,47 @@ const char CLOCK_FAIL[] = "/clock_fail";
 const long long USEC_PER_SEC = 1000000;
 const long long NSEC_PER_SEC = 1000000000;
 
+const char CLOCK_SETS[] = "/clock_sets";
+// The words of the clock-change script.
+const char SET_OK[] = "ok";
+const char SET_EPERM[] = "EPERM";
+
 bool g_warned_no_board = false;
 
-// Writes the simulated clock unless the board refuses any change; errno-style.
+// "The Nth change" counts from the first change on a folder, as the RTC's
+// reads do; another folder starts its own count.
+struct ClockSets {
+    std::string dir;
+    long long count = 0;
+};
+
+long long clock_set_number(const std::string &dir)
+{
+    static auto *sets = new ClockSets;
+    if (sets->dir != dir) {
+        sets->dir = dir;
+        sets->count = 0;
+    }
+    return ++sets->count;
+}
+
+// Whether this change of the clock is refused: the script's word for it, or
+// past the script, clock_fail. errno-style; EINVAL for a word of neither kind.
+int clock_refusal(const std::string &dir)
+{
+    std::string word;
+    if (!sb_read_word(dir + CLOCK_SETS, clock_set_number(dir), &word))
+        return sb_file_exists(dir + CLOCK_FAIL) ? EPERM : 0;
+    if (word == SET_OK)
+        return 0;
+    return word == SET_EPERM ? EPERM : EINVAL;
+}
+
+// Writes the simulated clock unless the board refuses the change; errno-style.
 int set_board_clock(const std::string &dir, long long seconds)
 {
-    if (sb_file_exists(dir + CLOCK_FAIL))
-        return EPERM;
+    if (const int err = clock_refusal(dir))
+        return err;
     return sb_write_file(dir + CLOCK, sb_format("%lld\n", seconds)) ? 0 : EIO;
 }
 

@@ -3,6 +3,7 @@
 
 #include "sb_real.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -133,6 +134,28 @@ long long sb_read_number(const std::string &path, long long fallback)
     const bool ok = end != text.c_str() && errno != ERANGE;
     errno = saved;
     return ok ? value : fallback;
+}
+
+bool sb_read_word(const std::string &path, long long number, std::string *word)
+{
+    std::string text;
+    if (!sb_read_file(path, &text))
+        return false;
+    size_t at = 0;
+    for (long long n = 1;; ++n) {
+        while (at < text.size() && std::isspace((unsigned char)text[at]))
+            ++at;
+        if (at == text.size())
+            return false;
+        size_t end = at;
+        while (end < text.size() && !std::isspace((unsigned char)text[end]))
+            ++end;
+        if (n == number) {
+            word->assign(text, at, end - at);
+            return true;
+        }
+        at = end;
+    }
 }
 
 void sb_event(const std::string &dir, const std::string &line)

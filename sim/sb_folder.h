@@ -21,6 +21,9 @@ bool sb_write_file(const std::string &path, const std::string &content);
 // The number a file starts with; `fallback` when the file is missing or does
 // not start with one.
 long long sb_read_number(const std::string &path, long long fallback);
+// Word `number` (from 1) of a file of words separated by blanks or line
+// ends, as the scripts are; false when the file is missing or has fewer.
+bool sb_read_word(const std::string &path, long long number, std::string *word);
 
 // Appends one line (without its line end) to the folder's "events". One write
 // per line, with O_APPEND, so that lines of several processes never mix.

@@ -4,6 +4,7 @@
 #include "sb_fd.h"
 #include "sb_folder.h"
 #include "sb_format.h"
+#include "sb_real.h"
 
 #include <cctype>
 #include <cerrno>
@@ -31,11 +32,11 @@ const char SB_RTC_DEVICE[] = "/dev/rtc0";
 namespace
 {
 
-// The simulated RTC needs a real descriptor that reads and writes nothing.
-const char RTC_STAND_IN[] = "/dev/null";
-
 // Board folder entries.
 const char RTC_DIR[] = "/rtc";
+// The simulated RTC needs a real descriptor, and it reads nothing: a file of
+// the folder that keeps what reached the descriptor behind the board's back.
+const char RTC_WRITTEN[] = "/rtc/written";
 const char RTC_TIME[] = "/rtc/time";
 const char RTC_READ_FAIL[] = "/rtc/read_fail";
 const char RTC_SET_FAIL[] = "/rtc/set_fail";
@@ -96,24 +97,7 @@ bool rtc_read_fails(const std::string &dir, long long number)
 // script or it has fewer words.
 bool rtc_script_word(const std::string &dir, long long number, std::string *word)
 {
-    std::string text;
-    if (!sb_read_file(dir + RTC_READS, &text))
-        return false;
-    size_t at = 0;
-    for (long long n = 1;; ++n) {
-        while (at < text.size() && std::isspace((unsigned char)text[at]))
-            ++at;
-        if (at == text.size())
-            return false;
-        size_t end = at;
-        while (end < text.size() && !std::isspace((unsigned char)text[end]))
-            ++end;
-        if (n == number) {
-            word->assign(text, at, end - at);
-            return true;
-        }
-        at = end;
-    }
+    return sb_read_word(dir + RTC_READS, number, word);
 }
 
 // A whole word of decimal digits, with an optional leading '-'.
@@ -310,7 +294,14 @@ int sb_rtc_open(const std::string &dir, int flags, const SbRealOpen &real)
     } else if (sb_file_exists(dir + RTC_OPEN_FAIL)) {
         err = EACCES;
     } else {
-        fd = real(RTC_STAND_IN, flags & (O_ACCMODE | O_CLOEXEC | O_NONBLOCK), 0);
+        // Made first: the fortified variants take no mode to create it.
+        static const auto real_open = SB_REAL(open);
+        static const auto real_close = SB_REAL(close);
+        const std::string stand_in = dir + RTC_WRITTEN;
+        const int made = real_open(stand_in.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (made >= 0)
+            real_close(made);
+        fd = real(stand_in.c_str(), (flags & (O_ACCMODE | O_CLOEXEC | O_NONBLOCK)) | O_APPEND, 0);
         if (fd < 0)
             err = errno;
     }
@@ -348,6 +339,14 @@ bool sb_rtc_ioctl(int fd, unsigned long request, void *arg, int *result)
     if (err != 0)
         errno = err;
     return true;
+}
+
+ssize_t sb_rtc_write(const Tracked &t, const void *buf, size_t count)
+{
+    std::lock_guard<std::mutex> hold(sb_lock());
+    sb_event(sb_board_of(t), "rtc_write EINVAL " + sb_c_quote(buf, buf != nullptr ? count : 0));
+    errno = EINVAL;
+    return -1;
 }
 
 void sb_rtc_closed(const std::string &dir, int fd)

@@ -198,10 +198,12 @@ SB_EXPORT ssize_t write(int fd, const void *buf, size_t count)
     {
         std::lock_guard<std::mutex> hold(sb_lock());
         const Tracked *found = sb_lookup(fd);
-        if (found == nullptr || found->kind == FdKind::rtc)
+        if (found == nullptr)
             return real(fd, buf, count);
         t = *found;
     }
+    if (t.kind == FdKind::rtc)
+        return sb_rtc_write(t, buf, count);
     return sb_gpio_write(fd, t, buf, count);
 }
 

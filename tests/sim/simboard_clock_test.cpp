@@ -148,6 +148,39 @@ TEST_F(ClockTest, ClockSettimeSetsOnlyTheRealtimeClock)
                         }));
 }
 
+TEST_F(ClockTest, ScriptDecidesEachChangeInTurnThenClockFail)
+{
+    // Calls refused for their arguments take no word of the script.
+    put("clock", "1700000000\n");
+    put("clock_sets", "EPERM ok\nsoon");
+    put("clock_fail", "");
+    const timeval first = {1562112000, 0}, second = {1562112001, 0}, third = {1562112002, 0};
+    const timeval bad = {1562112000, -1};
+    const timespec fourth = {1562112003, 0};
+    errno = 0;
+    EXPECT_EQ(settimeofday(&bad, nullptr), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(settimeofday(&first, nullptr), -1);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(get("clock"), "1700000000\n");
+    EXPECT_EQ(settimeofday(&second, nullptr), 0);
+    EXPECT_EQ(get("clock"), "1562112001\n");
+    errno = 0;
+    EXPECT_EQ(settimeofday(&third, nullptr), -1);
+    EXPECT_EQ(errno, EINVAL);
+    // Past the script, clock_fail decides.
+    EXPECT_EQ(clock_settime(CLOCK_REALTIME, &fourth), -1);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(get("clock"), "1562112001\n");
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "settimeofday EINVAL 1562112000.-00001",
+                            "settimeofday EPERM 1562112000.000000",
+                            "settimeofday ok 1562112001.000000",
+                            "settimeofday EINVAL 1562112002.000000",
+                            "clock_settime EPERM clock=0 1562112003.000000000",
+                        }));
+}
+
 TEST_F(ClockTest, WithoutABoardEveryClockChangeFailsWithEperm)
 {
     unsetenv(BOARD_VARIABLE);

@@ -598,6 +598,26 @@ TEST_F(RtcTest, CloseUntracksAndOtherDescriptorsPassThrough)
               (std::vector<std::string>{"rtc_open ok " + fd_text(fd), "rtc_close " + fd_text(fd)}));
 }
 
+TEST_F(RtcTest, WriteIsRefusedAndWhatBypassesItKept)
+{
+    // The driver takes no write; bytes sent there by mistake show as an
+    // event, or in rtc/written when they bypass the board (as the C
+    // library's own writes do).
+    put("rtc/time", "1562112000");
+    const int fd = open(RTC, O_RDWR);
+    errno = 0;
+    EXPECT_EQ(write(fd, "t=1.\n", 5), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(get("rtc/written"), "");
+    EXPECT_EQ(syscall(SYS_write, fd, "log\n", 4), 4);
+    close(fd);
+    EXPECT_EQ(get("rtc/time"), "1562112000");
+    EXPECT_EQ(get("rtc/written"), "log\n");
+    EXPECT_EQ(events(), (std::vector<std::string>{"rtc_open ok " + fd_text(fd),
+                                                  "rtc_write EINVAL \"t=1.\\n\"",
+                                                  "rtc_close " + fd_text(fd)}));
+}
+
 TEST_F(RtcTest, ReusedNumberIsNotTheRtc)
 {
     put("rtc/time", "0");
