@@ -31,6 +31,12 @@ const int HW_ID_GPIO_LOW = 5;
 // "/sys/class/gpio/gpio" plus any int and the longest file name fits.
 const size_t GPIO_PATH_MAX = 64;
 
+// A sysfs attribute never blocks, but whatever stands in a file's place (a
+// FIFO through a bind mount, say) must not stop the start-up: its open and
+// read then fail or give nothing at once, which ends as a failed line. Nothing
+// the program starts inherits the descriptor.
+const int GPIO_OPEN_FLAGS = O_CLOEXEC | O_NONBLOCK;
+
 bool starts_with(const char *text, const char *word)
 {
     return std::strncmp(text, word, std::strlen(word)) == 0;
@@ -42,7 +48,7 @@ int misc_gpio_set_dir(int gpio, int direction)
 {
     char path[GPIO_PATH_MAX];
     std::snprintf(path, sizeof path, "/sys/class/gpio/gpio%d/direction", gpio);
-    const int fd = open(path, O_RDWR);
+    const int fd = open(path, O_RDWR | GPIO_OPEN_FLAGS);
     if (fd < 0) {
         __wrap_printf("open gpio%d direction failed!\n", gpio);
         return -1;
@@ -89,7 +95,7 @@ int misc_gpio_get_value(int gpio, int *value)
 
     char path[GPIO_PATH_MAX];
     std::snprintf(path, sizeof path, "/sys/class/gpio/gpio%d/value", gpio);
-    const int fd = open(path, O_RDONLY);
+    const int fd = open(path, O_RDONLY | GPIO_OPEN_FLAGS);
     if (fd < 0) {
         __wrap_printf("open gpio%d value failed!\n", gpio);
         return -1;

@@ -10,12 +10,16 @@ from contextlib import ExitStack
 import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Dict, List, Optional, Union
+from typing import Dict, List, Optional, Tuple, Union
 
 WITHOUT_CLOCK_RIGHT = Path(__file__).resolve().parents[2] / "scripts" / "without-clock-right"
 
 ENTRY_POINT = "product/exe/do_before_app/do_before_app.cpp"
 MIN_TIME = 1562112000
+
+
+# In place of a GPIO file's content: a FIFO stands there instead of a file.
+FIFO = "FIFO"
 
 
 def file_line(text: str) -> str:
@@ -33,7 +37,9 @@ class Board:
     kill_at: Optional[str] = None  # "EVENT [N]": the board kills the program right after that event
     clock: int = 1700000000  # the simulated system clock before the run
     clock_fail: bool = False
-    gpio: Dict[int, Dict[str, bytes]] = field(default_factory=dict)
+    clock_sets: Optional[List[str]] = None  # "ok" or "EPERM" for each clock change in turn (sim/README.md)
+    # Each line's files by name: bytes, or FIFO.
+    gpio: Dict[int, Dict[str, Union[bytes, str]]] = field(default_factory=dict)
     tz: Optional[str] = None  # TZ of the program; None: unset
     preload: List[str] = field(default_factory=list)  # more libraries to preload
     preload_ahead: List[str] = field(default_factory=list)  # preloaded ahead of the board, seeing its calls first
@@ -43,6 +49,8 @@ class Board:
     # log), "closed-pipe" (a pipe whose reader is gone), "full" (/dev/full)
     # or "closed" (no descriptor 1 at all).
     stdout: str = "capture"
+    closed: Tuple[int, ...] = ()  # standard descriptors closed when the program starts
+    timeout: Optional[float] = None  # seconds for this run; None: the runner's
 
 
 @dataclass
@@ -53,7 +61,9 @@ class Run:
     events: List[str]
     clock: int
     rtc: Optional[int]
-    gpio: Dict[int, Dict[str, bytes]]
+    gpio: Dict[int, Dict[str, Union[bytes, str]]]
+    profile: Optional[bytes]  # dvr.xml after the run
+    rtc_written: Optional[bytes]  # what reached the RTC's descriptor behind the board; None: never opened
 
     def events_of(self, *kinds: str) -> List[str]:
         return [e for e in self.events if e.split(" ", 1)[0] in kinds]
@@ -82,14 +92,19 @@ class Runner:
         """The runner that add_runner_arguments' options name."""
         return cls(args.exe, args.lib, args.emulator)
 
-    def _command(self, preload: str) -> List[str]:
+    def _command(self, preload: str, closed: List[int]) -> List[str]:
+        # The descriptors are closed right before env(1) or the emulator starts
+        # the program, so that nothing on the way takes their numbers first.
+        closing = []
+        if closed:
+            closing = ["sh", "-c", 'exec "$@" ' + " ".join("%d>&-" % fd for fd in closed), "sh"]
         if self.emulator:
             # The emulator hands its own environment on to the program, all
             # but the preload, which would land in the emulator process itself.
-            cmd = list(self.emulator) + ["-E", "LD_PRELOAD=" + preload, self.exe]
+            cmd = closing + list(self.emulator) + ["-E", "LD_PRELOAD=" + preload, self.exe]
         else:
             # Set by env(1) at the last step, so that only the program gets it.
-            cmd = ["env", "LD_PRELOAD=" + preload, self.exe]
+            cmd = closing + ["env", "LD_PRELOAD=" + preload, self.exe]
         # Belt and braces: the program must never hold the right to set the
         # real clock, even if the simulated board failed to interpose.
         return [str(WITHOUT_CLOCK_RIGHT)] + cmd
@@ -119,11 +134,16 @@ class Runner:
                 (sim / "kill_at").write_text(board.kill_at + "\n")
             if board.clock_fail:
                 (sim / "clock_fail").write_text("")
+            if board.clock_sets is not None:
+                (sim / "clock_sets").write_text(" ".join(board.clock_sets) + "\n")
             for line, files in board.gpio.items():
                 d = sim / "gpio" / ("gpio%d" % line)
                 d.mkdir(parents=True)
                 for name, content in files.items():
-                    (d / name).write_bytes(content)
+                    if content == FIFO:
+                        os.mkfifo(d / name)
+                    else:
+                        (d / name).write_bytes(content)
 
             env = {k: v for k, v in os.environ.items() if k not in ("TZ", "LD_PRELOAD")}
             env["SIMBOARD_DIR"] = str(sim)
@@ -131,7 +151,7 @@ class Runner:
                 env["TZ"] = board.tz
             env.update(board.env)
             preload = ":".join(os.path.abspath(p) for p in board.preload_ahead + [self.lib] + board.preload)
-            command = self._command(preload) + board.args
+            closed = set(board.closed)
             with ExitStack() as stack:
                 out = subprocess.PIPE
                 if board.stdout == "closed-pipe":
@@ -141,17 +161,17 @@ class Runner:
                 elif board.stdout == "full":
                     out = stack.enter_context(open("/dev/full", "wb"))
                 elif board.stdout == "closed":
-                    command = ["sh", "-c", 'exec "$@" >&-', "sh"] + command
+                    closed.add(1)
                 elif board.stdout != "capture":
                     raise ValueError("stdout: " + board.stdout)
                 proc = subprocess.run(
-                    command,
+                    self._command(preload, sorted(closed)) + board.args,
                     cwd=work,
                     env=env,
                     stdin=subprocess.DEVNULL,
                     stdout=out,
                     stderr=subprocess.PIPE,
-                    timeout=self.timeout,
+                    timeout=self.timeout if board.timeout is None else board.timeout,
                 )
             events_file = sim / "events"
             events = events_file.read_text().splitlines() if events_file.exists() else []
@@ -159,7 +179,9 @@ class Runner:
             gpio = {}
             for line in board.gpio:
                 d = sim / "gpio" / ("gpio%d" % line)
-                gpio[line] = {p.name: p.read_bytes() for p in d.iterdir()}
+                gpio[line] = {p.name: FIFO if p.is_fifo() else p.read_bytes() for p in d.iterdir()}
+            profile_file = work / "dvr.xml"
+            written_file = sim / "rtc" / "written"
             return Run(
                 status=proc.returncode,
                 log=proc.stdout or b"",
@@ -168,4 +190,6 @@ class Runner:
                 clock=int((sim / "clock").read_text().split()[0]),
                 rtc=int(rtc_file.read_text().split()[0]) if rtc_file.exists() else None,
                 gpio=gpio,
+                profile=profile_file.read_bytes() if profile_file.exists() else None,
+                rtc_written=written_file.read_bytes() if written_file.exists() else None,
             )

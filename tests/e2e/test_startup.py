@@ -9,7 +9,7 @@ import sys
 import time
 import unittest
 
-from simboard import MIN_TIME, Board, Runner, add_runner_arguments, file_line
+from simboard import FIFO, MIN_TIME, Board, Runner, add_runner_arguments, file_line
 
 RUNNER = None  # set from the command line
 TIME_BITS = 0  # the program's time_t, from the command line
@@ -36,6 +36,9 @@ TRY_FAILED = "misc_rtc_read failed. ret(%d)\n"
 NO_RTC = "Product does not support rtc.\n"
 # 2019-07-03 00:00:00 UTC was a Wednesday, day 183 of the year.
 SET_MIN = "rtc_set ok sec=0 min=0 hour=0 mday=3 mon=6 year=119 wday=3 yday=183 isdst=0"
+# Seconds within which a run that could hang must end: a run takes well under
+# one, under an emulator too, and the init script's bound is longer.
+HANG_BOUND = 10
 CLOCK_EVENTS = ("rtc_open", "rtc_read", "rtc_set", "rtc_close", "settimeofday", "clock_settime", "usleep")
 
 
@@ -85,6 +88,12 @@ class StartUp(unittest.TestCase):
         board = Board(profile=profile(support_rtc="0"), rtc=LATER, clock=LATER)
         run = self.check(board, NO_GPIO, 0, [settime(MIN_TIME)], MIN_TIME, LATER)
         self.assertEqual(run.events, NO_GPIO_EVENTS + [settime(MIN_TIME)])
+
+    def test_no_rtc_in_profile_and_the_minimum_cannot_be_set(self):
+        board = Board(profile=profile(support_rtc="0"), rtc=LATER, clock=LATER, clock_fail=True)
+        log = NO_GPIO + file_line("settimeofday() failed,sec:%d\n" % MIN_TIME).encode()
+        run = self.check(board, log, 0, [settime(MIN_TIME, "EPERM")], LATER, LATER)
+        self.assertEqual(run.events, NO_GPIO_EVENTS + [settime(MIN_TIME, "EPERM")])
 
     def test_rtc_device_missing_leaves_the_clock(self):
         log = NO_GPIO + b"misc_rtc_open failed!\n" + file_line("misc_rtc_open() failed.\n").encode()
@@ -159,58 +168,6 @@ class StartUp(unittest.TestCase):
             ]
             self.check(board, log, 0, events, PAST_2038, PAST_2038)
 
-    def test_first_rtc_read_failing_then_succeeding(self):
-        board = Board(profile=profile(support_rtc="1"), rtc=LATER, rtc_read_fail="1")
-        log = NO_GPIO.decode() + READ_FAILED + TRY_FAILED % 0 + RTC_LOG % LATER + RTC_LOG % LATER
-        events = [
-            "rtc_open ok",
-            "rtc_read EIO",
-            "usleep 10000",
-            rtc_read_event(LATER),
-            settime(LATER),
-            rtc_read_event(LATER),
-            "rtc_close",
-        ]
-        self.check(board, log, 0, events, LATER, LATER)
-
-    def test_rtc_write_failing_keeps_the_rtc(self):
-        board = Board(profile=profile(support_rtc="1"), rtc=EARLY, rtc_set_fail=True)
-        log = (
-            NO_GPIO.decode()
-            + RTC_LOG % EARLY
-            + RTC_LOG % EARLY
-            + file_line("adjust time..\n")
-            + "Could not set the RTC time"
-        )
-        events = [
-            "rtc_open ok",
-            rtc_read_event(EARLY),
-            settime(EARLY),
-            rtc_read_event(EARLY),
-            settime(MIN_TIME),
-            SET_MIN.replace(" ok ", " EIO "),
-            "rtc_close",
-        ]
-        self.check(board, log, 0, events, MIN_TIME, EARLY)
-
-    def test_settimeofday_failing_in_the_copy(self):
-        board = Board(profile=profile(support_rtc="1"), rtc=LATER, clock_fail=True)
-        log = (
-            NO_GPIO.decode()
-            + RTC_LOG % LATER
-            + "misc_rtc_to_sysclock settimeofday() failed,sec:%d\n" % LATER
-            + file_line("misc_rtc_to_sysclock() failed.\n")
-            + RTC_LOG % LATER
-        )
-        events = [
-            "rtc_open ok",
-            rtc_read_event(LATER),
-            settime(LATER, "EPERM"),
-            rtc_read_event(LATER),
-            "rtc_close",
-        ]
-        self.check(board, log, 0, events, BEFORE, LATER)
-
     def test_local_zone_does_not_shift_the_rtc(self):
         # The RTC keeps UTC whatever zone the environment names, daylight
         # saving included (July in a northern zone).
@@ -237,42 +194,67 @@ class StartUp(unittest.TestCase):
         events = ["rtc_open ok", rtc_read_event(LATER), settime(LATER), rtc_read_event(LATER), "rtc_close"]
         self.check(board, log, 0, events, LATER, LATER)
 
-    def test_latest_successful_read_decides(self):
-        # Sequences where the copy and the last read disagree: the last read
-        # that succeeds decides, a failed one is no reading.
+    def test_rtc_sequences(self):
+        # Sequences of read, clock and RTC outcomes: the last read that
+        # succeeds decides, a failed one is no reading, and every failure to
+        # set a clock is logged.
         copy_failed = file_line("misc_rtc_to_sysclock() failed.\n")
         copy_set_failed = "misc_rtc_to_sysclock settimeofday() failed,sec:%d\n"
+        adjust = file_line("adjust time..\n")
+        min_set_failed = file_line("settimeofday() failed,sec:%d\n" % MIN_TIME)
         five_failed = ["rtc_read EIO", "usleep 10000"] * 5
+        five_logged = (READ_FAILED + TRY_FAILED % 0) * 5 + copy_failed
+        later = dict(rtc=LATER)
+        early = dict(rtc=EARLY)
         cases = [
-            # name, read script (the RTC itself reads LATER), settimeofday
-            # fails, log after the probe, clock events after the open, clock
-            ("busy at power-on: five copy reads fail, the last read is good",
-             ["EIO"] * 5, False,
-             (READ_FAILED + TRY_FAILED % 0) * 5 + copy_failed + RTC_LOG % LATER,
-             five_failed + [rtc_read_event(LATER), settime(LATER)], LATER),
-            ("interrupted five times, then good", ["EINTR"] * 5, False,
-             (READ_FAILED + TRY_FAILED % 0) * 5 + copy_failed + RTC_LOG % LATER,
+            # name, board settings, log after the probe, clock events between
+            # the open and the close, system clock and RTC afterwards
+            ("the first read fails, the second is good", dict(later, rtc_read_fail="1"),
+             READ_FAILED + TRY_FAILED % 0 + RTC_LOG % LATER + RTC_LOG % LATER,
+             ["rtc_read EIO", "usleep 10000", rtc_read_event(LATER), settime(LATER), rtc_read_event(LATER)],
+             LATER, LATER),
+            ("busy at power-on: five copy reads fail, the last read is good", dict(later, rtc_reads=["EIO"] * 5),
+             five_logged + RTC_LOG % LATER,
+             five_failed + [rtc_read_event(LATER), settime(LATER)], LATER, LATER),
+            ("interrupted five times, then good", dict(later, rtc_reads=["EINTR"] * 5),
+             five_logged + RTC_LOG % LATER,
              [e.replace("EIO", "EINTR") for e in five_failed] + [rtc_read_event(LATER), settime(LATER)],
-             LATER),
-            ("the copy reads an earlier time, the last read a good one", [str(EARLY)], False,
+             LATER, LATER),
+            ("the copy reads an earlier time, the last read a good one", dict(later, rtc_reads=[str(EARLY)]),
              RTC_LOG % EARLY + RTC_LOG % LATER,
-             [rtc_read_event(EARLY), settime(EARLY), rtc_read_event(LATER), settime(LATER)], LATER),
-            ("a good copy, then the last read fails", [str(LATER), "EIO"], False,
+             [rtc_read_event(EARLY), settime(EARLY), rtc_read_event(LATER), settime(LATER)], LATER, LATER),
+            ("a good copy, then the last read fails", dict(later, rtc_reads=[str(LATER), "EIO"]),
              RTC_LOG % LATER + READ_FAILED,
-             [rtc_read_event(LATER), settime(LATER), "rtc_read EIO"], LATER),
-            ("a good copy at the minimum, then the last read is interrupted", [str(MIN_TIME), "EINTR"],
-             False, RTC_LOG % MIN_TIME + READ_FAILED,
-             [rtc_read_event(MIN_TIME), settime(MIN_TIME), "rtc_read EINTR"], MIN_TIME),
-            ("the last read's copy fails too, and says so", ["EIO"] * 5, True,
-             (READ_FAILED + TRY_FAILED % 0) * 5 + copy_failed + RTC_LOG % LATER + copy_set_failed % LATER,
-             five_failed + [rtc_read_event(LATER), settime(LATER, "EPERM")], BEFORE),
+             [rtc_read_event(LATER), settime(LATER), "rtc_read EIO"], LATER, LATER),
+            ("a good copy at the minimum, then the last read is interrupted",
+             dict(later, rtc_reads=[str(MIN_TIME), "EINTR"]), RTC_LOG % MIN_TIME + READ_FAILED,
+             [rtc_read_event(MIN_TIME), settime(MIN_TIME), "rtc_read EINTR"], MIN_TIME, LATER),
+            ("settimeofday fails in the copy", dict(later, clock_fail=True),
+             RTC_LOG % LATER + copy_set_failed % LATER + copy_failed + RTC_LOG % LATER,
+             [rtc_read_event(LATER), settime(LATER, "EPERM"), rtc_read_event(LATER)], BEFORE, LATER),
+            ("the last read's copy fails too, and says so", dict(later, rtc_reads=["EIO"] * 5, clock_fail=True),
+             five_logged + RTC_LOG % LATER + copy_set_failed % LATER,
+             five_failed + [rtc_read_event(LATER), settime(LATER, "EPERM")], BEFORE, LATER),
+            ("the RTC write fails and the RTC keeps its time", dict(early, rtc_set_fail=True),
+             RTC_LOG % EARLY * 2 + adjust + "Could not set the RTC time",
+             [rtc_read_event(EARLY), settime(EARLY), rtc_read_event(EARLY), settime(MIN_TIME),
+              SET_MIN.replace(" ok ", " EIO ")], MIN_TIME, EARLY),
+            ("an early RTC, and only the minimum's setting fails", dict(early, clock_sets=["ok", "EPERM"]),
+             RTC_LOG % EARLY * 2 + adjust + min_set_failed,
+             [rtc_read_event(EARLY), settime(EARLY), rtc_read_event(EARLY), settime(MIN_TIME, "EPERM"), SET_MIN],
+             EARLY, MIN_TIME),
+            ("an early RTC, and every setting of the clock fails", dict(early, clock_fail=True),
+             RTC_LOG % EARLY + copy_set_failed % EARLY + copy_failed + RTC_LOG % EARLY + adjust + min_set_failed,
+             [rtc_read_event(EARLY), settime(EARLY, "EPERM"), rtc_read_event(EARLY), settime(MIN_TIME, "EPERM"),
+              SET_MIN], BEFORE, MIN_TIME),
+            ("every read fails, and so does setting the minimum", dict(later, rtc_read_fail="all", clock_fail=True),
+             five_logged + READ_FAILED + adjust + min_set_failed,
+             five_failed + ["rtc_read EIO", settime(MIN_TIME, "EPERM"), SET_MIN], BEFORE, MIN_TIME),
         ]
-        for name, script, clock_fail, log, events, clock in cases:
+        for name, settings, log, events, clock, rtc in cases:
             with self.subTest(name):
-                board = Board(profile=profile(support_rtc="1"), rtc=LATER, rtc_reads=script,
-                              clock_fail=clock_fail)
-                self.check(board, NO_GPIO.decode() + log, 0, ["rtc_open ok"] + events + ["rtc_close"],
-                           clock, LATER)
+                board = Board(profile=profile(support_rtc="1"), **settings)
+                self.check(board, NO_GPIO.decode() + log, 0, ["rtc_open ok"] + events + ["rtc_close"], clock, rtc)
 
     def test_times_wider_than_32_bits_are_logged_whole(self):
         # An RTC reset to 1900 reads as a time before 1901; a 32-bit time_t
@@ -291,9 +273,21 @@ class StartUp(unittest.TestCase):
         self.assertEqual((run.status, run.clock, run.rtc), (0, MIN_TIME, MIN_TIME))
         if TIME_BITS == 64:
             board = Board(profile=profile(support_rtc="1"), rtc=PAST_2038, clock_fail=True)
-            run = RUNNER.run(board)
-            self.assertIn(b"misc_rtc_to_sysclock settimeofday() failed,sec:%d\n" % PAST_2038, run.log)
-            self.assertEqual(run.status, 0)
+            log = (
+                NO_GPIO.decode()
+                + RTC_LOG % PAST_2038
+                + "misc_rtc_to_sysclock settimeofday() failed,sec:%d\n" % PAST_2038
+                + file_line("misc_rtc_to_sysclock() failed.\n")
+                + RTC_LOG % PAST_2038
+            )
+            events = [
+                "rtc_open ok",
+                rtc_read_event(PAST_2038),
+                settime(PAST_2038, "EPERM"),
+                rtc_read_event(PAST_2038),
+                "rtc_close",
+            ]
+            self.check(board, log, 0, events, BEFORE, PAST_2038)
 
 
 class BrokenLog(unittest.TestCase):
@@ -349,6 +343,41 @@ class BrokenLog(unittest.TestCase):
                 self.assertEqual(run.log, want.encode())
                 self.assertEqual(run.events[-1].split(" fd=")[0], last)
 
+class ClosedDescriptors(unittest.TestCase):
+    """Started with standard descriptors closed, as an init may start it, the
+    program writes nothing into its own files: the profile, the GPIO files and
+    the RTC never take the numbers 0, 1 or 2."""
+
+    def test_nothing_is_written_into_the_programs_files(self):
+        text = profile(support_rtc="1")
+        gpio = {4: {"direction": b"out\n", "value": b"0\n"}, 5: {"direction": b"out\n", "value": b"1\n"}}
+        log = (
+            "set gpio:4 dir in.\nset gpio:5 dir in.\n"
+            + RTC_LOG % EARLY * 2
+            + file_line("adjust time..\n")
+        ).encode()
+        for closed in ((0,), (1,), (2,), (0, 1, 2)):
+            with self.subTest(closed=closed):
+                run = RUNNER.run(Board(profile=text, rtc=EARLY, gpio=gpio, closed=closed))
+                self.assertEqual(run.status, 0, run.stderr)
+                # The log is lost with its descriptor, and only then.
+                self.assertEqual((run.log, run.stderr), (b"" if 1 in closed else log, b""))
+                self.assertEqual(
+                    clock_events(run),
+                    ["rtc_open ok", rtc_read_event(EARLY), settime(EARLY), rtc_read_event(EARLY),
+                     settime(MIN_TIME), SET_MIN, "rtc_close"],
+                )
+                self.assertEqual((run.clock, run.rtc), (MIN_TIME, MIN_TIME))
+                self.assertEqual((run.profile, run.rtc_written), (text.encode(), b""))
+                self.assertEqual(
+                    run.gpio, {4: {"direction": b"in\n", "value": b"0\n"}, 5: {"direction": b"in\n", "value": b"1\n"}}
+                )
+                self.assertEqual(
+                    run.events_of("gpio_write", "rtc_write"),
+                    ['gpio_write ok /sys/class/gpio/gpio%d/direction "in\\0"' % line for line in (4, 5)],
+                )
+
+
 class Probe(unittest.TestCase):
     """The hardware-variant probe over GPIO lines 4 and 5, seen from outside."""
 
@@ -357,7 +386,7 @@ class Probe(unittest.TestCase):
         for line, files in ((4, gpio4), (5, gpio5)):
             if files is not None:
                 gpio[line] = files
-        board = Board(profile=profile(support_rtc="0"), gpio=gpio)
+        board = Board(profile=profile(support_rtc="0"), gpio=gpio, timeout=HANG_BOUND)
         run = RUNNER.run(board)
         self.assertEqual(run.status, 0, run.stderr)
         self.assertEqual(clock_events(run), [settime(MIN_TIME)])
@@ -375,6 +404,13 @@ class Probe(unittest.TestCase):
              b"open gpio5 direction failed!\nopen gpio5 value failed!\n", (b"in\n", None)),
             ("empty value", {"direction": b"in\n", "value": b""}, {"direction": b"in\n", "value": b"1\n"},
              b"read gpio4 value failed!\n", (b"in\n", b"in\n")),
+            # A FIFO in a file's place gives nothing to read, at once.
+            ("a FIFO for a direction", {"direction": FIFO, "value": b"1\n"},
+             {"direction": b"in\n", "value": b"1\n"}, b"read gpio:4 dir failed.\n", (FIFO, b"in\n")),
+            ("a FIFO for a value", {"direction": b"in\n", "value": FIFO},
+             {"direction": b"in\n", "value": b"1\n"}, b"read gpio4 value failed!\n", (b"in\n", b"in\n")),
+            ("FIFOs for every file", {"direction": FIFO, "value": FIFO}, {"direction": FIFO, "value": FIFO},
+             b"read gpio:4 dir failed.\nread gpio:5 dir failed.\nread gpio4 value failed!\n", (FIFO, FIFO)),
         ]
         for name, g4, g5, log, dirs in cases:
             with self.subTest(name):

@@ -8,8 +8,12 @@
 #include "misc_rtc.h"
 #include "sc.h"
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,9 +29,30 @@ void survive_a_broken_log()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// An init may start the program with a standard descriptor closed. The next
+// file opened would take its number: the profile, a GPIO file or the RTC
+// would then receive the log, or whatever goes to standard error. Each one
+// that is closed is held by /dev/null instead, lowest first, so that each
+// open lands on the number being filled.
+void hold_standard_descriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", O_RDWR);
+    }
+}
+
+// The minimum fits the device's 32-bit time_t, so it is logged as the device
+// logs it whatever the width of the build's own time_t.
+static_assert(MISC_MIN_SYSTEM_TIME <= INT_MAX, "the minimum time fits an int");
+
+// A clock that cannot be set (no right to, a sandbox) leaves the run to go
+// on; the log says so, since nothing else will.
 void set_minimum_time(const struct timeval &min_time)
 {
-    settimeofday(&min_time, nullptr);
+    if (settimeofday(&min_time, nullptr) != 0)
+        __wrap_printf("File(%s) settimeofday() failed,sec:%d\n", __FILE__,
+                      static_cast<int>(min_time.tv_sec));
 }
 
 // With the RTC open: the latest reading that succeeds decides. One at or
@@ -64,6 +89,7 @@ int main(int argc, char **argv)
     if (dba_args_answered(argc, argv, &args_status))
         return args_status;
 
+    hold_standard_descriptors();
     survive_a_broken_log();
 
     if (sc_load_config() < 0) {
