@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Runs the real do_before_app on the simulated board once for every sequence
-// of RTC read outcomes up to a given length, and checks each run against the
-// clock's rule: the latest read that succeeds decides. A reading at or after
-// the minimum leaves the system clock at such a reading of the run and the
-// RTC unwritten; an earlier one, or none, sets both clocks to the minimum.
-// Every run must end with status 0, write the RTC with the minimum or not at
-// all, and print each reading it took in its read line. With a failing
-// settimeofday the status stays 0 and each failed copy logs its value.
+// of outcomes up to a given length: of the RTC's reads, of the run's changes
+// of the system clock (each succeeds or fails), of which standard
+// descriptors are closed at its start, with a profile with and without RTC.
+// Each run is checked against the rule (rule() below, stated once):
+//
+//   The latest read that succeeds decides. A reading at or after the minimum
+//   leaves the RTC unwritten and the system clock at such a reading of the
+//   run; an earlier one, or none (or a profile without RTC), sets the system
+//   clock and the RTC to the minimum. A run never fails silently: every
+//   change of the clock that fails is logged with its value, the minimum's by
+//   the start-up's own line, a reading's by the copy's; the clock then keeps
+//   its time. Every run ends with status 0, nothing on standard error, each
+//   reading in its read line, and nothing written into the RTC but the
+//   minimum, whichever standard descriptors it was started without.
 //
 // One process forks and execs every run itself, as many at a time as there
 // are cores: a run costs the program's own start and little else.
@@ -41,6 +48,10 @@ const long long CLOCK_BEFORE = 1600000000;
 const long long RTC_OWN_TIME = MIN_TIME + 100 * 86400;
 // The copy reads at most five times, then the start-up once more.
 const int MOST_READS = 6;
+// A run changes the clock at most twice: the copy, then the minimum or the
+// last reading.
+const int MOST_CLOCK_SETS = 2;
+const int STANDARD_FDS = 3;
 const char SET_MIN_FIELDS[] = "sec=0 min=0 hour=0 mday=3 mon=6 year=119 wday=3 yday=183 isdst=0";
 
 enum Outcome { FAILS_EIO, FAILS_EINTR, EARLIER, AT_MINIMUM, LATER, OUTCOMES };
@@ -69,25 +80,42 @@ std::string script_word(Outcome o, int i)
     return std::to_string(reading_of(o, i));
 }
 
+const char NO_RTC_PROFILE[] = "<dvr support_rtc=\"0\"/>\n";
+const char FILE_PREFIX[] = "File(product/exe/do_before_app/do_before_app.cpp) ";
+
 struct Options {
     std::string exe, lib, profile;
     std::vector<std::string> emulator;
     int depth = MOST_READS;
-    int clock_fail_depth = 4;
+    int clock_fail_depth = 4; // scripts this long or shorter meet every sequence of clock outcomes
+    int closed_depth = 3;     // ... and every choice of closed standard descriptors
     int jobs = 0;
 };
 
 struct Case {
+    bool rtc = true; // the profile's support_rtc
     std::vector<Outcome> script;
-    bool clock_fail = false;
+    unsigned set_fails = 0; // bit i: the run's clock change i fails
+    unsigned closed = 0;    // bit fd: standard descriptor fd is closed at the start
 };
+
+bool set_fails(const Case &c, int i)
+{
+    return i < MOST_CLOCK_SETS && (c.set_fails >> i & 1U) != 0;
+}
 
 std::string describe(const Case &c)
 {
-    std::string text = c.clock_fail ? "[settimeofday fails]" : "";
+    std::string text = c.rtc ? "" : "[no RTC]";
+    for (int i = 0; i < MOST_CLOCK_SETS; ++i)
+        text += std::string(text.empty() ? "" : " ") + "[clock set " + std::to_string(i + 1) +
+                (set_fails(c, i) ? " fails]" : " ok]");
+    for (int fd = 0; fd < STANDARD_FDS; ++fd)
+        if ((c.closed >> fd & 1U) != 0)
+            text += " [fd " + std::to_string(fd) + " closed]";
     for (Outcome o : c.script)
-        text += std::string(text.empty() ? "" : " ") + OUTCOME_NAMES[o];
-    return text.empty() ? "(no script)" : text;
+        text += std::string(" ") + OUTCOME_NAMES[o];
+    return text;
 }
 
 std::string slurp(const std::string &path)
@@ -120,8 +148,9 @@ bool starts_with(const std::string &s, const std::string &prefix)
 }
 
 // A folder of its own for each run at a time, made once and reset per run.
+// The working folder of each profile.
 struct Slot {
-    std::string root, board, work;
+    std::string root, board, work_rtc, work_no_rtc;
     Case running;
     pid_t pid = -1;
 };
@@ -130,11 +159,14 @@ bool make_slot(const std::string &base, int n, const Options &opt, Slot *slot)
 {
     slot->root = base + "/" + std::to_string(n);
     slot->board = slot->root + "/board";
-    slot->work = slot->root + "/work";
-    if (mkdir(slot->root.c_str(), 0700) != 0 || mkdir(slot->board.c_str(), 0700) != 0 ||
-        mkdir((slot->board + "/rtc").c_str(), 0700) != 0 || mkdir(slot->work.c_str(), 0700) != 0)
-        return false;
-    return put(slot->work + "/dvr.xml", slurp(opt.profile));
+    slot->work_rtc = slot->root + "/work";
+    slot->work_no_rtc = slot->root + "/work-no-rtc";
+    for (const std::string &dir :
+         {slot->root, slot->board, slot->board + "/rtc", slot->work_rtc, slot->work_no_rtc})
+        if (mkdir(dir.c_str(), 0700) != 0)
+            return false;
+    return put(slot->work_rtc + "/dvr.xml", slurp(opt.profile)) &&
+           put(slot->work_no_rtc + "/dvr.xml", NO_RTC_PROFILE);
 }
 
 bool prepare(const Slot &slot, const Case &c)
@@ -142,11 +174,14 @@ bool prepare(const Slot &slot, const Case &c)
     std::string script;
     for (size_t i = 0; i < c.script.size(); ++i)
         script += script_word(c.script[i], (int)i) + "\n";
-    unlink((slot.board + "/events").c_str());
-    const std::string fail = slot.board + "/clock_fail";
-    if (c.clock_fail ? !put(fail, "") : (unlink(fail.c_str()) != 0 && errno != ENOENT))
-        return false;
+    std::string sets;
+    for (int i = 0; i < MOST_CLOCK_SETS; ++i)
+        sets += set_fails(c, i) ? "EPERM\n" : "ok\n";
+    for (const char *name : {"/events", "/rtc/written"})
+        if (unlink((slot.board + name).c_str()) != 0 && errno != ENOENT)
+            return false;
     return put(slot.board + "/clock", std::to_string(CLOCK_BEFORE) + "\n") &&
+           put(slot.board + "/clock_sets", sets) &&
            put(slot.board + "/rtc/time", std::to_string(RTC_OWN_TIME) + "\n") &&
            put(slot.board + "/rtc/reads", script);
 }
@@ -155,54 +190,90 @@ bool prepare(const Slot &slot, const Case &c)
 pid_t start(const Slot &slot, const std::vector<char *> &argv, const std::vector<char *> &envp)
 {
     const std::string log = slot.root + "/log", err = slot.root + "/err";
+    const std::string &work = slot.running.rtc ? slot.work_rtc : slot.work_no_rtc;
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
-    const int out_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if (out_fd < 0 || err_fd < 0 || null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-        dup2(err_fd, 2) < 0 || chdir(slot.work.c_str()) != 0)
+    const int fds[STANDARD_FDS] = {
+        open("/dev/null", O_RDONLY | O_CLOEXEC),
+        open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (chdir(work.c_str()) != 0)
         _exit(126);
+    for (int fd = 0; fd < STANDARD_FDS; ++fd) {
+        const bool closed = (slot.running.closed >> fd & 1U) != 0;
+        if (fds[fd] < 0 || (closed ? close(fd) != 0 && errno != EBADF : dup2(fds[fd], fd) < 0))
+            _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
+// One change of the system clock that a run makes, in order.
+struct ClockSet {
+    long long value;
+    bool fails;
+    bool minimum; // the minimum's own setting, logged by the start-up's line
+};
+
 struct Expected {
     int reads = 0;                   // how many reads the run makes
     std::vector<long long> readings; // the readings of its successful reads, in order
-    std::vector<long long> good;     // those at or after the minimum
-    bool minimum = false;            // both clocks end at the minimum
+    std::vector<ClockSet> sets;      // the changes of the clock it makes
+    bool minimum = false;            // the minimum decides: the clocks are set to it
+    bool rtc_set = false;            // the RTC is written, with the minimum
+    long long clock = CLOCK_BEFORE;  // the system clock afterwards
 };
 
-// What the start-up's steps and the rule make of a script: the copy reads
-// until one gives a time, five times at most, then one read more.
-Expected expect(const Case &c)
+// The rule, as the start-up's steps make it of a case: the copy reads until
+// one gives a time, five times at most, and sets the clock to it; then one
+// read more. The latest read that succeeds decides: below the minimum, or
+// none, the minimum goes into both clocks; at or after it, the last reading
+// goes into the system clock unless the copy's was already such a reading.
+// A profile without RTC sets the minimum at once.
+Expected rule(const Case &c)
 {
     Expected e;
-    long long latest = 0;
-    bool copied = false;
+    auto set = [&](long long value, bool minimum) {
+        const bool fails = set_fails(c, (int)e.sets.size());
+        e.sets.push_back(ClockSet{value, fails, minimum});
+        if (!fails)
+            e.clock = value;
+    };
+    if (!c.rtc) {
+        e.minimum = true;
+        set(MIN_TIME, true);
+        return e;
+    }
+    long long copied = 0, last = 0;
     for (int i = 0; i < MOST_READS; ++i) {
         const bool scripted = i < (int)c.script.size();
         const long long value = scripted ? reading_of(c.script[i], i) : RTC_OWN_TIME;
         ++e.reads;
-        if (value > 0) {
+        if (value > 0)
             e.readings.push_back(value);
-            if (value >= MIN_TIME)
-                e.good.push_back(value);
-            latest = value;
-        }
-        if (i == MOST_READS - 1 || copied)
+        if (i == MOST_READS - 1 || copied > 0) {
+            last = value;
             break;
-        copied = value > 0;
+        }
+        if (value > 0) {
+            copied = value;
+            set(value, false);
+        }
     }
+    const long long latest = last > 0 ? last : copied;
     e.minimum = latest < MIN_TIME;
+    e.rtc_set = e.minimum;
+    if (e.minimum)
+        set(MIN_TIME, true);
+    else if (copied < MIN_TIME)
+        set(last, false);
     return e;
 }
 
 struct Seen {
     int status = -1;
-    std::string log, err;
+    std::string log, err, rtc_written;
     std::vector<std::string> events;
     long long clock = 0, rtc = 0;
 };
@@ -232,61 +303,64 @@ std::vector<long long> logged_values(const std::string &log, const std::string &
 // Empty when the run keeps every rule; else what it broke.
 std::string check(const Case &c, const Seen &s)
 {
-    const Expected e = expect(c);
+    const Expected e = rule(c);
     std::vector<std::string> problems;
     if (s.status != 0)
         problems.push_back("exit status " + std::to_string(s.status));
     if (!s.err.empty())
         problems.push_back("standard error is not empty");
+    if (!s.rtc_written.empty())
+        problems.push_back("the RTC's descriptor took bytes: " + s.rtc_written);
 
-    int reads = 0, sets = 0;
-    std::vector<long long> failed_clock_sets;
+    int reads = 0, rtc_sets = 0;
+    std::vector<std::string> clock_sets;
     for (const std::string &ev : s.events) {
         if (starts_with(ev, "rtc_read "))
             ++reads;
         if (starts_with(ev, "rtc_set ")) {
-            ++sets;
+            ++rtc_sets;
             if (ev.find(SET_MIN_FIELDS) == std::string::npos)
                 problems.push_back("the RTC was written with another time than the minimum");
         }
-        if (starts_with(ev, "settimeofday EPERM "))
-            failed_clock_sets.push_back(std::strtoll(ev.c_str() + 19, nullptr, 10));
-        if (starts_with(ev, "clock_settime"))
-            problems.push_back("clock_settime was called");
+        if (starts_with(ev, "settimeofday "))
+            clock_sets.push_back(ev);
+        if (starts_with(ev, "clock_settime") || starts_with(ev, "rtc_write"))
+            problems.push_back("unexpected event: " + ev);
     }
     if (reads != e.reads)
         problems.push_back("made " + std::to_string(reads) + " reads, not " +
                            std::to_string(e.reads));
-    if (logged_values(s.log, "func:misc_rtc_read line:577 t=", '.') != e.readings)
-        problems.push_back("the read lines do not show the readings");
 
-    if (e.minimum) {
-        if (sets != 1 || s.rtc != MIN_TIME)
-            problems.push_back("the RTC was written " + std::to_string(sets) +
-                               " times, not once with the minimum");
-        if (!c.clock_fail && s.clock != MIN_TIME)
-            problems.push_back("the system clock ended at " + std::to_string(s.clock) +
-                               ", not at the minimum");
-    } else {
-        if (sets != 0 || s.rtc != RTC_OWN_TIME)
-            problems.push_back("the RTC was written though a good reading decided");
-        if (!c.clock_fail && std::find(e.good.begin(), e.good.end(), s.clock) == e.good.end())
-            problems.push_back("the system clock ended at " + std::to_string(s.clock) +
-                               ", no good reading of the run");
+    std::vector<std::string> wanted_sets;
+    std::vector<long long> failed_copies, failed_minimum;
+    for (const ClockSet &set : e.sets) {
+        wanted_sets.push_back(std::string("settimeofday ") + (set.fails ? "EPERM " : "ok ") +
+                              std::to_string(set.value) + ".000000");
+        if (set.fails)
+            (set.minimum ? failed_minimum : failed_copies).push_back(set.value);
     }
-    if (c.clock_fail) {
-        if (s.clock != CLOCK_BEFORE)
-            problems.push_back("a failing settimeofday changed the clock");
-        // Each failed copy of a reading logs its value; the minimum's own
-        // setting, the run's last, is not reported.
-        std::vector<long long> copies = failed_clock_sets;
-        if (e.minimum && !copies.empty() && copies.back() == MIN_TIME)
-            copies.pop_back();
-        if (logged_values(s.log, "misc_rtc_to_sysclock settimeofday() failed,sec:", '\n') != copies)
+    if (clock_sets != wanted_sets)
+        problems.push_back("the clock changes are not the rule's");
+    if (s.clock != e.clock)
+        problems.push_back("the system clock ended at " + std::to_string(s.clock) + ", not at " +
+                           std::to_string(e.clock));
+    if (e.rtc_set ? rtc_sets != 1 || s.rtc != MIN_TIME : rtc_sets != 0 || s.rtc != RTC_OWN_TIME)
+        problems.push_back("the RTC was written " + std::to_string(rtc_sets) +
+                           " times, ending at " + std::to_string(s.rtc));
+
+    // Without its standard output a run's log is lost, and only then.
+    const bool log_lost = (c.closed >> 1 & 1U) != 0;
+    if (log_lost && !s.log.empty())
+        problems.push_back("a log without standard output");
+    if (!log_lost) {
+        if (logged_values(s.log, "func:misc_rtc_read line:577 t=", '.') != e.readings)
+            problems.push_back("the read lines do not show the readings");
+        if (logged_values(s.log, "misc_rtc_to_sysclock settimeofday() failed,sec:", '\n') !=
+            failed_copies)
             problems.push_back("the failed copies' lines do not show their values");
-        if (!e.minimum && std::find_first_of(copies.begin(), copies.end(), e.good.begin(),
-                                             e.good.end()) == copies.end())
-            problems.push_back("no good reading was tried on the system clock");
+        if (logged_values(s.log, std::string(FILE_PREFIX) + "settimeofday() failed,sec:", '\n') !=
+            failed_minimum)
+            problems.push_back("the failed setting of the minimum is not logged once");
     }
 
     std::string text;
@@ -304,27 +378,50 @@ Seen collect(const Slot &slot, int wait_status)
     s.log = slurp(slot.root + "/log");
     s.err = slurp(slot.root + "/err");
     s.events = lines_of(slurp(slot.board + "/events"));
+    s.rtc_written = slurp(slot.board + "/rtc/written");
     s.clock = number_in(slot.board + "/clock");
     s.rtc = number_in(slot.board + "/rtc/time");
     return s;
 }
 
-std::vector<Case> cases_up_to(int depth, bool clock_fail)
+// Every script up to the depth; the shorter ones with every sequence of clock
+// outcomes and every choice of closed descriptors as the options say. The
+// profile without RTC makes no read and one change of the clock.
+std::vector<Case> sweep_cases(const Options &opt)
 {
+    const unsigned all_sets = 1U << MOST_CLOCK_SETS;
+    // None, each one alone, all three.
+    const unsigned closings[] = {0, 1, 2, 4, 7};
     std::vector<Case> cases;
-    for (int length = 0; length <= depth; ++length) {
+    auto add = [&](const Case &base, int length) {
+        for (unsigned sets = 0; sets < all_sets; ++sets) {
+            if (sets != 0 && length > opt.clock_fail_depth)
+                break;
+            for (unsigned closed : closings) {
+                if (closed != 0 && length > opt.closed_depth)
+                    break;
+                Case c = base;
+                c.set_fails = sets;
+                c.closed = closed;
+                cases.push_back(c);
+            }
+        }
+    };
+    Case no_rtc;
+    no_rtc.rtc = false;
+    add(no_rtc, 0);
+    for (int length = 0; length <= opt.depth; ++length) {
         long long count = 1;
         for (int i = 0; i < length; ++i)
             count *= OUTCOMES;
         for (long long n = 0; n < count; ++n) {
             Case c;
-            c.clock_fail = clock_fail;
             long long digits = n;
             for (int i = 0; i < length; ++i) {
                 c.script.push_back(static_cast<Outcome>(digits % OUTCOMES));
                 digits /= OUTCOMES;
             }
-            cases.push_back(c);
+            add(c, length);
         }
     }
     return cases;
@@ -371,11 +468,13 @@ int give_up(const std::string &base, const char *why)
 
 int usage(const char *why)
 {
-    std::fprintf(stderr,
-                 "clock_sweep: %s\n"
-                 "usage: clock_sweep --exe PROGRAM --lib LIBSIMBOARD --profile DVR_XML\n"
-                 "         [--emulator 'CMD ...'] [--depth N] [--clock-fail-depth N] [--jobs N]\n",
-                 why);
+    std::fprintf(
+        stderr,
+        "clock_sweep: %s\n"
+        "usage: clock_sweep --exe PROGRAM --lib LIBSIMBOARD --profile DVR_XML\n"
+        "         [--emulator 'CMD ...'] [--depth N] [--clock-fail-depth N] [--closed-depth N]\n"
+        "         [--jobs N]\n",
+        why);
     return 2;
 }
 
@@ -397,6 +496,8 @@ bool parse(int argc, char **argv, Options *opt)
             opt->depth = std::atoi(value.c_str());
         else if (name == "--clock-fail-depth")
             opt->clock_fail_depth = std::atoi(value.c_str());
+        else if (name == "--closed-depth")
+            opt->closed_depth = std::atoi(value.c_str());
         else if (name == "--jobs")
             opt->jobs = std::atoi(value.c_str());
         else
@@ -411,7 +512,7 @@ bool parse(int argc, char **argv, Options *opt)
         std::free(whole);
     }
     return argc % 2 == 1 && opt->depth >= 0 && opt->depth <= MOST_READS &&
-           opt->clock_fail_depth <= MOST_READS;
+           opt->clock_fail_depth <= MOST_READS && opt->closed_depth <= MOST_READS;
 }
 
 } // namespace
@@ -431,11 +532,7 @@ int main(int argc, char **argv)
         return usage("cannot make a folder under /tmp");
     const std::string base = base_pattern;
 
-    std::vector<Case> cases = cases_up_to(opt.depth, false);
-    if (opt.clock_fail_depth >= 0) {
-        const std::vector<Case> failing = cases_up_to(opt.clock_fail_depth, true);
-        cases.insert(cases.end(), failing.begin(), failing.end());
-    }
+    const std::vector<Case> cases = sweep_cases(opt);
 
     // One environment and command line for every run; the board folder is
     // each slot's own, so it comes last and changes per slot.
@@ -508,8 +605,10 @@ int main(int argc, char **argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
     remove_tree(base);
-    std::printf("clock sweep: %zu runs (every script of up to %d reads, and of up to %d with a "
-                "failing settimeofday), %zu failed, %.1f s on %d at a time\n",
-                cases.size(), opt.depth, opt.clock_fail_depth, failed, seconds, opt.jobs);
+    std::printf("clock sweep: %zu runs (every script of up to %d reads, of up to %d with every "
+                "sequence of clock outcomes, of up to %d with closed standard descriptors, and "
+                "the profile without RTC), %zu failed, %.1f s on %d at a time\n",
+                cases.size(), opt.depth, opt.clock_fail_depth, opt.closed_depth, failed, seconds,
+                opt.jobs);
     return failed == 0 ? 0 : 1;
 }
