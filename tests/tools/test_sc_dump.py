@@ -1260,6 +1260,45 @@ class SeveralFiles(unittest.TestCase):
                                                     for n, d in self.files])
 
 
+class Diff(unittest.TestCase):
+    """--diff: the values the device holds, in its reading, and the attributes
+    only one file has; what changes at boot is held against the program on
+    the simulated board in test_sc_dump_board.py."""
+
+    def test_values_in_the_devices_reading(self):
+        old = profile([("board_name", "B" * 30 + "xy"), ("http_port", "80"), ("default_pwd", "old"),
+                       ("note", "a")])
+        new = profile([("board_name", "B" * 30 + "zz"), ("http_port", " 80"), ("default_pwd", "new"),
+                       ("eth", "eth0")])
+        run = run_files([("old.xml", old.encode()), ("new.xml", new.encode())], "--diff", "--hw-id", "0")
+        self.assertEqual(run.status, 1, run.stderr)
+        self.assertEqual(run.stdout.decode().splitlines(), [
+            "At boot: the same with both profiles.",
+            "Values the device holds:",
+            '  board_name: "%sx" \u2192 "%sz"' % ("B" * 30, "B" * 30),
+            '  eth: "" \u2192 "eth0"',
+            '  default_pwd: "%s" \u2192 "%s"' % (MASK, MASK),
+            "Attributes added:",
+            '  eth="eth0"',
+            "Attributes removed:",
+            '  note="a"'])
+        # Each file's reports, as for any file, in the order of the files.
+        self.assertEqual(run.checks, ["text-cut", "unknown-attribute", "text-cut"])
+        self.assertEqual([r.split(":")[0] for r in run.reports], ["old.xml", "old.xml", "new.xml"])
+        shown = run_files([("old.xml", old.encode()), ("new.xml", new.encode())], "--diff", "--json",
+                          "--show-secrets")
+        d = strict_json(shown.stdout)
+        self.assertEqual(d["values"]["default_pwd"], {"old": "old", "new": "new"})
+        self.assertEqual((d["added"], d["removed"], d["same"]), ({"eth": "eth0"}, {"note": "a"}, False))
+
+    def test_two_files_only(self):
+        for files in ([EXAMPLE], [EXAMPLE, EXAMPLE, EXAMPLE]):
+            with self.subTest(len(files)):
+                run = run_tool("--diff", *files)
+                self.assertEqual((run.status, run.stdout), (2, b""))
+                self.assertIn("--diff compares two files", run.stderr)
+
+
 class JsonForm(unittest.TestCase):
     """The JSON output read back strictly, against the form the manual page
     documents."""

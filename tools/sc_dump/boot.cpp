@@ -28,19 +28,6 @@ std::string sc_dump_min_time()
     return buf;
 }
 
-const char *sc_dump_clock_name(sc_dump_clock_t clock)
-{
-    switch (clock) {
-    case SC_DUMP_CLOCK_MINIMUM:
-        return "minimum";
-    case SC_DUMP_CLOCK_FROM_RTC:
-        return "from_rtc";
-    case SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC:
-        return "minimum_board_without_rtc";
-    }
-    return "";
-}
-
 // The names of the table near a board_type that it does not hold, in words
 // to follow the board code's; empty when none is.
 std::string sc_dump_board_near_words(const sc_dump_boot_t *b)
@@ -131,6 +118,33 @@ void sc_dump_place(const TiXmlElement *dvr, const char *name, int *row, int *col
 }
 
 } // namespace
+
+const char *sc_dump_clock_name(sc_dump_clock_t clock)
+{
+    switch (clock) {
+    case SC_DUMP_CLOCK_MINIMUM:
+        return "minimum";
+    case SC_DUMP_CLOCK_FROM_RTC:
+        return "from_rtc";
+    case SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC:
+        return "minimum_board_without_rtc";
+    }
+    return "";
+}
+
+std::string sc_dump_clock_brief(sc_dump_clock_t clock)
+{
+    const std::string minimum = "set to the minimum " + sc_dump_min_time() + " at every boot";
+    switch (clock) {
+    case SC_DUMP_CLOCK_MINIMUM:
+        return minimum;
+    case SC_DUMP_CLOCK_FROM_RTC:
+        return "taken from the RTC";
+    case SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC:
+        break;
+    }
+    return minimum + " (the profile claims an RTC that the board lacks)";
+}
 
 std::string sc_dump_absent_words(const char *key)
 {

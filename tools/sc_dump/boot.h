@@ -16,10 +16,14 @@
 #include <vector>
 
 // What the device does with a profile that does not load: its start-up
-// fails before it looks at the clock.
+// fails before it looks at the clock. In a report, and in the few words of a
+// comparison.
+#define SC_DUMP_LOAD_FAILED_EXIT "255"
 #define SC_DUMP_LOAD_FAILS                                                                         \
-    "the device's start-up then exits with status 255 and leaves the clock and the RTC as they "   \
-    "are"
+    "the device's start-up then exits with status " SC_DUMP_LOAD_FAILED_EXIT                       \
+    " and leaves the clock and the RTC as they are"
+#define SC_DUMP_DIFF_LOAD_FAILS                                                                    \
+    "the load fails: exit " SC_DUMP_LOAD_FAILED_EXIT ", the clock and the RTC left as they are"
 
 // The last two hold where the RTC device opens: where it does not, the clock
 // is left as it is.
@@ -40,6 +44,11 @@ struct sc_dump_boot_t {
 };
 
 sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id);
+
+// The clock's outcome: its name in JSON ("minimum", "from_rtc",
+// "minimum_board_without_rtc"), and in a few words.
+const char *sc_dump_clock_name(sc_dump_clock_t clock);
+std::string sc_dump_clock_brief(sc_dump_clock_t clock);
 
 // In words, a few lines after the record.
 void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *boot);

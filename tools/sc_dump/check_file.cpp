@@ -75,6 +75,7 @@ void sc_dump_check_file(const char *file, const sc_dump_options_t &options,
     result->file = file;
     result->hw_id = -1;
     result->reports.clear();
+    result->attributes.clear();
     std::memset(&result->config, 0, sizeof(result->config));
 
     // As the loader does: the document named after the file, a regular file
@@ -104,6 +105,9 @@ void sc_dump_check_file(const char *file, const sc_dump_options_t &options,
     }
 
     result->loaded = true;
+    for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next()) {
+        result->attributes.emplace_back(a->Name(), a->Value());
+    }
     sc_dump_read_as_device(dvr, &result->config);
     std::vector<sc_dump_report_t> &reports = result->reports;
     reports = sc_dump_lint(dvr, &result->config, options.show_secrets);
@@ -118,6 +122,12 @@ void sc_dump_check_file(const char *file, const sc_dump_options_t &options,
                        [&options](const sc_dump_report_t &r) { return options.silenced[r.check]; }),
         reports.end());
     sc_dump_reports_sort(&reports);
+}
+
+bool sc_dump_result_unread(const sc_dump_result_t &result)
+{
+    return !result.loaded && (result.failure.check == SC_DUMP_CHECK_LOAD_UNREADABLE ||
+                              result.failure.check == SC_DUMP_CHECK_LOAD_NOT_REGULAR);
 }
 
 int sc_dump_result_status(const sc_dump_result_t &result)

@@ -5,6 +5,7 @@
 #include "sc_config.h"
 #include "sc_dump/boot.h"
 #include "sc_dump/check_file.h"
+#include "sc_dump/diff.h"
 #include "sc_dump/escape.h"
 #include "sc_dump/names.h"
 #include "sc_dump/options.h"
@@ -112,5 +113,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "sc_dump: built from a different key list than the loader\n");
         return SC_DUMP_NOT_LOADED;
     }
-    return sc_dump_files(options);
+    return options.diff ? sc_dump_diff(options.files[0], options.files[1], options)
+                        : sc_dump_files(options);
 }

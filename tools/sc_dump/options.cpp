@@ -26,7 +26,11 @@ const char SC_DUMP_HELP_HEAD[] =
     "\n"
     "  --json          print one JSON object per FILE instead of name=value lines\n"
     "                  (with several FILEs, a JSON array of them)\n"
-    "  --dump          print the records with several FILEs too\n";
+    "  --dump          print the records with several FILEs too\n"
+    "  --diff OLD NEW  what the device does otherwise with NEW than with OLD: what\n"
+    "                  changes at boot, then each value the device holds that\n"
+    "                  changes, then the attributes added and removed; status 0\n"
+    "                  the same, 1 not, 2 a file cannot be read\n";
 
 // Then the --show-secrets line, from the secret list.
 
@@ -178,6 +182,8 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
             return false;
         } else if (std::strcmp(arg, "--json") == 0) {
             options->json = true;
+        } else if (std::strcmp(arg, "--diff") == 0) {
+            options->diff = true;
         } else if (std::strcmp(arg, "--dump") == 0) {
             options->dump = true;
         } else if (std::strcmp(arg, "--show-secrets") == 0) {
@@ -208,6 +214,10 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
     }
     if (options->probe && options->hw_id >= 0) {
         std::fprintf(stderr, "sc_dump: --probe or --hw-id, not both\n%s", SC_DUMP_USAGE);
+        return false;
+    }
+    if (options->diff && (options->files.size() != 2 || options->dump)) {
+        std::fprintf(stderr, "sc_dump: --diff compares two files, OLD and NEW\n%s", SC_DUMP_USAGE);
         return false;
     }
     if (options->files.empty()) {

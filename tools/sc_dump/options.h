@@ -15,6 +15,7 @@ struct sc_dump_options_t {
     bool json = false;
     bool show_secrets = false;
     bool dump = false; // print the record even with several files
+    bool diff = false; // compare the two files
     int hw_id = -1;    // -1: not known
     bool probe = false;
     std::vector<const char *> files; // none: "dvr.xml"

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -28,11 +29,18 @@ std::string sc_dump_field_text(const sc_key_t &key, const char *field, size_t wi
 }
 
 // Each integer array's elements, one after the other.
-void sc_dump_plain_ints(FILE *out, const char *name, const int32_t *values, size_t count)
+void sc_dump_plain_ints(std::vector<sc_dump_line_t> *lines, const char *name, const int32_t *values,
+                        size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        std::fprintf(out, "%s[%zu]=%" PRId32 "\n", name, i, values[i]);
+        lines->push_back(
+            {std::string(name) + "[" + std::to_string(i) + "]", std::to_string(values[i]), false});
     }
+}
+
+std::string sc_dump_plain_field(const char *text, size_t width)
+{
+    return sc_dump_plain_text(text, strnlen(text, width));
 }
 
 void sc_dump_json_ints(FILE *out, const int32_t *values, size_t count)
@@ -46,50 +54,58 @@ void sc_dump_json_ints(FILE *out, const int32_t *values, size_t count)
 
 } // namespace
 
-void sc_dump_print_plain(FILE *out, const sc_config_t *config,
-                         const sc_dump_print_options_t *options)
+std::vector<sc_dump_line_t> sc_dump_plain_lines(const sc_config_t *config,
+                                                const sc_dump_print_options_t *options)
 {
+    std::vector<sc_dump_line_t> lines;
     for (size_t k = 0; k < sc_key_count; ++k) {
         const sc_key_t &key = sc_keys[k];
         const char *name = sc_dump_fields[k].name;
         switch (key.kind) {
         case SC_KIND_TEXT:
-            std::fprintf(
-                out, "%s=%s\n", name,
-                sc_dump_field_text(key, sc_dump_field<char>(config, key), key.size, options, false)
-                    .c_str());
+            lines.push_back({name,
+                             sc_dump_field_text(key, sc_dump_field<char>(config, key), key.size,
+                                                options, false),
+                             true});
             break;
         case SC_KIND_INT:
         case SC_KIND_SENSOR:
         case SC_KIND_SALES_CHANNEL:
-            std::fprintf(out, "%s=%" PRId32 "\n", name, *sc_dump_field<int32_t>(config, key));
+            lines.push_back({name, std::to_string(*sc_dump_field<int32_t>(config, key)), false});
             break;
         case SC_KIND_DOUBLE:
-            std::fprintf(out, "%s=%s\n", name,
-                         sc_dump_double(*sc_dump_field<double>(config, key)).c_str());
+            lines.push_back({name, sc_dump_double(*sc_dump_field<double>(config, key)), false});
             break;
         case SC_KIND_PTZ_CHANNELS:
         case SC_KIND_STREAM_BUFFER:
-            sc_dump_plain_ints(out, name, sc_dump_field<int32_t>(config, key),
+            sc_dump_plain_ints(&lines, name, sc_dump_field<int32_t>(config, key),
                                key.size / sizeof(int32_t));
             break;
         case SC_KIND_P2PAGENTS: {
             const sc_p2pagent_t *agents = sc_dump_field<sc_p2pagent_t>(config, key);
             for (size_t i = 0; i < key.size / sizeof(sc_p2pagent_t); ++i) {
-                std::fprintf(out, "%s[%zu].name=%s\n", name, i,
-                             sc_dump_plain_text(agents[i].name,
-                                                strnlen(agents[i].name, sizeof(agents[i].name)))
-                                 .c_str());
-                std::fprintf(out, "%s[%zu].zone=%s\n", name, i,
-                             sc_dump_plain_text(agents[i].zone,
-                                                strnlen(agents[i].zone, sizeof(agents[i].zone)))
-                                 .c_str());
+                const std::string entry = std::string(name) + "[" + std::to_string(i) + "]";
+                lines.push_back({entry + ".name",
+                                 sc_dump_plain_field(agents[i].name, sizeof(agents[i].name)),
+                                 true});
+                lines.push_back({entry + ".zone",
+                                 sc_dump_plain_field(agents[i].zone, sizeof(agents[i].zone)),
+                                 true});
             }
-            std::fprintf(out, "%s=%" PRId32 "\n", sc_dump_fields[k].count_name,
-                         *sc_dump_second_field<int32_t>(config, key));
+            lines.push_back({sc_dump_fields[k].count_name,
+                             std::to_string(*sc_dump_second_field<int32_t>(config, key)), false});
             break;
         }
         }
+    }
+    return lines;
+}
+
+void sc_dump_print_plain(FILE *out, const sc_config_t *config,
+                         const sc_dump_print_options_t *options)
+{
+    for (const sc_dump_line_t &line : sc_dump_plain_lines(config, options)) {
+        std::fprintf(out, "%s=%s\n", line.name.c_str(), line.value.c_str());
     }
 }
 
