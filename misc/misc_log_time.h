@@ -19,7 +19,7 @@
 // Logs HEAD, then the time T with the device's conversion CONV (d or ld), then
 // TAIL. The arguments after T are those of HEAD's own conversions, which come
 // before the time in the line.
-#define MISC_LOG_TIME_T(head, conv, tail, t, ...)                                                 \
-    ((sizeof(time_t) == sizeof(int))                                                              \
-         ? __wrap_printf(head "%" #conv tail, ##__VA_ARGS__, (MISC_TIME_T_DEVICE_TYPE_##conv)(t)) \
+#define MISC_LOG_TIME_T(head, conv, tail, t, ...)                                                  \
+    ((sizeof(time_t) == sizeof(int))                                                               \
+         ? __wrap_printf(head "%" #conv tail, ##__VA_ARGS__, (MISC_TIME_T_DEVICE_TYPE_##conv)(t))  \
          : __wrap_printf(head "%lld" tail, ##__VA_ARGS__, (long long)(t)))
