@@ -10,38 +10,31 @@
 namespace
 {
 
-constexpr int32_t SECONDS_PER_DAY = 86400;
-constexpr int FEBRUARY = 2;
-
-// The one list of month lengths; the seconds table below is derived from it.
-constexpr int32_t COMMON_YEAR_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// Entry i of the seconds table. One value per call, so that the table below is
-// built in one constant initializer: a C++14 compiler cannot write through
-// std::array in a constant expression, and a table filled that way moves to
-// start-up initialisation in writable memory.
-constexpr int32_t month_seconds(int i)
+// Entry i of the seconds table: the leap year's months, then the common
+// year's. One value per call, so that the table below is built in one
+// constant initializer: a C++14 compiler cannot write through std::array in a
+// constant expression, and a table filled that way moves to start-up
+// initialisation in writable memory.
+constexpr int32_t month_seconds_entry(int i)
 {
-    return i < 12 ? (COMMON_YEAR_DAYS[i] + (i + 1 == FEBRUARY ? 1 : 0)) * SECONDS_PER_DAY
-                  : COMMON_YEAR_DAYS[i - 12] * SECONDS_PER_DAY;
+    return tw_cal_month_days_in(i % TW_MONTHS_PER_YEAR, i < TW_MONTHS_PER_YEAR) *
+           TW_SECONDS_PER_DAY;
 }
 
 template <std::size_t... I>
 constexpr std::array<int32_t, sizeof...(I)> month_seconds_table(std::index_sequence<I...>)
 {
-    return {{month_seconds(static_cast<int>(I))...}};
+    return {{month_seconds_entry(static_cast<int>(I))...}};
 }
 
 } // namespace
 
-constexpr std::array<int32_t, 24> tw_month_seconds =
-    month_seconds_table(std::make_index_sequence<24>());
+constexpr std::array<int32_t, TW_MONTH_SECONDS_ENTRIES> tw_month_seconds =
+    month_seconds_table(std::make_index_sequence<TW_MONTH_SECONDS_ENTRIES>());
 
 int tw_is_leap_year(int year)
 {
-    if (year % 100 != 0)
-        return year % 4 == 0 ? 1 : 0;
-    return year % 400 == 0 ? 1 : 0;
+    return tw_cal_is_leap(year) ? 1 : 0;
 }
 
 int daysofmonth(int year, int month)
@@ -50,8 +43,7 @@ int daysofmonth(int year, int month)
         __wrap_printf("fun:%s err argument,y=%d,m=%d.\n", "daysofmonth", year, month);
         return 0;
     }
-    const int leap_day = month == FEBRUARY ? tw_is_leap_year(year) : 0;
-    return COMMON_YEAR_DAYS[month - 1] + leap_day;
+    return tw_cal_month_days(year, month - 1);
 }
 
 int tw_day_of_week(int year, int month, int day)
@@ -66,7 +58,7 @@ int tw_day_of_week(int year, int month, int day)
     // 64 bits so that no year overflows; the remainder truncates toward zero
     // as the int arithmetic it stands for would.
     const int64_t y = static_cast<int64_t>(year) - 1;
-    return static_cast<int>((y + y / 4 - y / 100 + y / 400 + yday) % 7);
+    return static_cast<int>((y + tw_cal_leap_days_through(y) + yday) % TW_DAYS_PER_WEEK);
 }
 
 int tw_nth_weekday(int year, int month, int weekday, int n)

@@ -9,13 +9,16 @@
 // host build gives the device's answers, wrap at 2038 included.
 #pragma once
 
+#include "tw_calendar_core.h"
+
 #include <array>
 #include <cstdint>
 #include <ctime>
 
 // Month lengths in seconds: entries 0-11 are January to December of a leap
 // year, 12-23 those of a common year.
-extern const std::array<int32_t, 24> tw_month_seconds;
+constexpr std::size_t TW_MONTH_SECONDS_ENTRIES = 2 * TW_MONTHS_PER_YEAR;
+extern const std::array<int32_t, TW_MONTH_SECONDS_ENTRIES> tw_month_seconds;
 
 // tw_time_diff's answer when either time cannot be converted.
 const int32_t TW_TIME_DIFF_FAILED = 2147483647;

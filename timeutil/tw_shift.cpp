@@ -8,11 +8,10 @@
 namespace
 {
 
-const int SECONDS_PER_DAY = 86400;
-const int SECONDS_PER_LEAP_YEAR = 31622400;
-const int SECONDS_PER_COMMON_YEAR = 31536000;
+const int SECONDS_PER_LEAP_YEAR = (TW_COMMON_YEAR_DAYS + 1) * TW_SECONDS_PER_DAY;
+const int SECONDS_PER_COMMON_YEAR = TW_COMMON_YEAR_DAYS * TW_SECONDS_PER_DAY;
 // The common-year half of tw_month_seconds.
-const int COMMON_HALF = 12;
+const int COMMON_HALF = TW_MONTHS_PER_YEAR;
 
 // asctime gives null for a year it cannot print; the log line then shows none.
 const char *asctime_text(const struct tm *t)
@@ -32,10 +31,12 @@ uint32_t step_count(int n)
 // wraps like the module's other sums instead of overflowing.
 int full_year(int tm_year, int before)
 {
-    return static_cast<int>(static_cast<uint32_t>(tm_year) + 1900u - static_cast<uint32_t>(before));
+    return static_cast<int>(static_cast<uint32_t>(tm_year) +
+                            static_cast<uint32_t>(TW_TM_YEAR_BASE) - static_cast<uint32_t>(before));
 }
 
-int month_seconds(int tm_year, int tm_mon)
+// The length of month tm_mon of that year, in seconds.
+int month_step_seconds(int tm_year, int tm_mon)
 {
     const int half = tw_is_leap_year(full_year(tm_year, 0)) ? 0 : COMMON_HALF;
     return tw_month_seconds[half + tm_mon];
@@ -64,7 +65,7 @@ int tw_time_add_days(const struct tm *in, int days, struct tm *out)
 {
     if (out != in)
         *out = *in;
-    const int step = days < 0 ? -SECONDS_PER_DAY : SECONDS_PER_DAY;
+    const int step = days < 0 ? -TW_SECONDS_PER_DAY : TW_SECONDS_PER_DAY;
     for (uint32_t i = step_count(days); i > 0; --i) {
         if (tw_time_add_seconds(out, step, out) != 0)
             return -1;
@@ -86,9 +87,10 @@ int tw_time_add_months(const struct tm *in, int months, struct tm *out)
         // year that picks the half is the current one in both directions.
         int step;
         if (months > 0)
-            step = month_seconds(out->tm_year, out->tm_mon);
+            step = month_step_seconds(out->tm_year, out->tm_mon);
         else
-            step = -month_seconds(out->tm_year, (out->tm_mon + 11) % 12);
+            step = -month_step_seconds(out->tm_year,
+                                       (out->tm_mon + TW_MONTHS_PER_YEAR - 1) % TW_MONTHS_PER_YEAR);
         if (tw_time_add_seconds(out, step, out) != 0)
             return -1;
     }

@@ -3,6 +3,7 @@
 #include "tw_tz.h"
 
 #include "base_log.h"
+#include "tw_calendar_core.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,9 @@
 namespace
 {
 
-const uint32_t SECONDS_PER_HOUR = 3600;
-const uint32_t SECONDS_PER_MINUTE = 60;
+// Unsigned, for the magnitudes and the wrapping sums below.
+const uint32_t SECONDS_PER_HOUR = TW_SECONDS_PER_HOUR;
+const uint32_t SECONDS_PER_MINUTE = TW_SECONDS_PER_MINUTE;
 
 // Large enough for any 32-bit offset; the widest, "-596523:14:08", has 13.
 struct OffsetText {

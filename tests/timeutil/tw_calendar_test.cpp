@@ -30,6 +30,14 @@ TEST(Calendar, LeapYearsAndMonthLengthsMatchGlibc)
     }
 }
 
+// The rule over every year of two 400-year cycles, whose centuries fall on
+// and off each of its three divisors.
+TEST(Calendar, LeapYearsOfTwoCyclesMatchGlibc)
+{
+    for (int year = 1601; year <= 2400; ++year)
+        ASSERT_EQ(tw_is_leap_year(year), glibc_days_in_month(year, 2) == 29 ? 1 : 0) << year;
+}
+
 TEST(Calendar, MonthOutsideTheYearLogsAndGivesZero)
 {
     for (const int month : {0, 13, -1, INT_MIN, INT_MAX}) {
