@@ -9,6 +9,8 @@
 # whatever runs them.
 
 set(DBA_BOOT_FILES_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
+# Seconds between the init script's TERM at the bound and its KILL.
+set(DBA_KILL_AFTER 2)
 
 # Makes, in folder `out`, the init script (named DBA_INIT_SCRIPT_NAME), the
 # systemd unit do_before_app.service and the defaults file
@@ -18,8 +20,6 @@ function(dba_make_boot_files out)
   if(NOT DBA_BOOT_ID_FILE)
     set(DBA_BOOT_ID_FILE /proc/sys/kernel/random/boot_id)
   endif()
-  # Seconds between the init script's TERM at the bound and its KILL.
-  set(DBA_KILL_AFTER 2)
   # The values go into a shell script and a unit file as they are.
   foreach(setting DBA_PROFILE_DIR DBA_RUN_DIR DBA_BOOT_PROGRAM DBA_DEFAULTS_FILE DBA_BOOT_ID_FILE)
     if(NOT "${${setting}}" MATCHES "^(/[A-Za-z0-9._+-]+)+$")
@@ -37,6 +37,7 @@ function(dba_make_boot_files out)
   # systemd's own bound on the unit, only for a script that hangs: after the
   # script's, so that the script ends the program first and records that.
   math(EXPR DBA_UNIT_TIMEOUT "${DBA_START_TIMEOUT} + ${DBA_KILL_AFTER} + 5")
+  set(DBA_UNIT_TIMEOUT ${DBA_UNIT_TIMEOUT} PARENT_SCOPE)
   configure_file(${DBA_BOOT_FILES_TEMPLATES}/do_before_app.init.in ${out}/${DBA_INIT_SCRIPT_NAME} @ONLY)
   configure_file(${DBA_BOOT_FILES_TEMPLATES}/do_before_app.service.in ${out}/do_before_app.service @ONLY)
   configure_file(${DBA_BOOT_FILES_TEMPLATES}/do_before_app.default.in ${out}/do_before_app.default @ONLY)
