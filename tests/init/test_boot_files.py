@@ -206,6 +206,7 @@ class Staging(unittest.TestCase):
             "Wants=time-set.target",
             "RefuseManualStart=yes",
             "RefuseManualStop=yes",
+            "IgnoreOnIsolate=yes",
         ):
             self.assertIn(line + "\n", unit)
         before = re.search(r"^Before=(.*)$", unit, re.M).group(1).split()
