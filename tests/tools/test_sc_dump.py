@@ -20,6 +20,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from sc_dump_files import run_on_files
+
 TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
 EXAMPLE = ""
 EXAMPLES = ""  # the folder of example profiles
@@ -174,15 +176,7 @@ def run_tool(*args, text=None, raw=None, name="dvr.xml"):
 def run_files(files, *args):
     """Runs sc_dump on several files, given as (name, bytes or None for no
     such file), named in that order after args."""
-    env = {k: v for k, v in os.environ.items() if k not in ("SIMBOARD_DIR", "LD_PRELOAD")}
-    with tempfile.TemporaryDirectory() as tmp:
-        for name, data in files:
-            if data is not None:
-                with open(os.path.join(tmp, name), "wb") as f:
-                    f.write(data)
-        proc = subprocess.run(TOOL + list(args) + [name for name, _ in files], cwd=tmp, env=env,
-                              capture_output=True, timeout=120)
-    return Run(proc)
+    return Run(run_on_files(TOOL, files, *args))
 
 
 def strict_json(data):
@@ -645,8 +639,11 @@ class Boot(unittest.TestCase):
             ("board_k53", "differs only in letter case", 48),
             (" Board_K40\t", "differs only in letter case and blank space", 27),
             ("BOARD-K53", "is one character away (letter case and blank space aside)", 48),
-            ("board_k0", None, None),  # nine names one character away: none is a guess
+            # Nine names one character away: none is a guess, the list is named.
+            ("board_k0", "is one character away (letter case and blank space aside)", None),
             ("BOARD_K533", "is one character away (letter case and blank space aside)", None),
+            # Exactly as many as are named: BOARD_K35, BOARD_K53 and BOARD_K55.
+            ("BOARD_K535", "is one character away (letter case and blank space aside)", None),
             ("BORD_K40", "is one character away (letter case and blank space aside)", 27),
             ("NVR-8", None, None),
         ]
@@ -661,14 +658,80 @@ class Boot(unittest.TestCase):
                 head = 'board_type "%s" is not in the board table' % plain(text.encode())
                 self.assertIn(head + ";", report)
                 if how is None:
-                    self.assertTrue(len(near) == 0 or len(near) > 3, near)
+                    self.assertEqual(near, [])
                     self.assertIn(head + "; the device counts it", report)
+                    continue
+                if len(near) > 3:
+                    self.assertIn(head + "; %d names of the table are near it, each of which %s: sc_dump "
+                                  "--list-boards lists them; " % (len(near), how), report)
                     continue
                 names = ['"%s"' % n for n in near]
                 listed = names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
                 which = (", which %s (with it, board code %d)" % (how, code) if code is not None
                          else ", each of which %s" % how)
                 self.assertIn(head + "; the table has " + listed + which + "; ", report)
+
+
+class ListBoards(unittest.TestCase):
+    """--list-boards, plain and JSON, against the board lookup each profile
+    gets and against the codes written out in Boot.CASES."""
+
+    @classmethod
+    def setUpClass(cls):
+        run = run_tool("--list-boards", "--json")
+        assert (run.status, run.stderr) == (0, ""), run.stderr
+        cls.boards = strict_json(run.stdout)
+        cls.plain = run_tool("--list-boards")
+
+    def claims(self):
+        """(name, sensor, board code, has RTC) for each sensor a row pairs
+        and for one it does not."""
+        for b in self.boards:
+            for p in b["by_sensor"]:
+                yield b["name"], p["sensor"], p["board_code"], p["has_rtc"]
+            yield b["name"], 9999, b["board_code"], b["has_rtc"]
+
+    def test_names(self):
+        self.assertEqual([b["name"] for b in self.boards], Boot.BOARD_NAMES)
+        for b in self.boards:
+            self.assertEqual(set(b), {"name", "board_code", "has_rtc", "by_sensor"})
+            for p in b["by_sensor"]:
+                self.assertEqual(set(p), {"sensor", "board_code", "has_rtc"})
+
+    def test_plain_says_the_same(self):
+        def words(code, has_rtc):
+            return "board code %d%s, %s" % (code, " (BOARD_CODE_UNKNOWN)" if code == 81 else "",
+                                            "RTC" if has_rtc else "no RTC")
+        expected = []
+        for b in self.boards:
+            pairs = "".join("image sensor %d: %s; " % (p["sensor"], words(p["board_code"], p["has_rtc"]))
+                            for p in b["by_sensor"])
+            expected.append("%s: %s%s%s" % (b["name"], pairs, "any other image sensor: " if pairs else "",
+                                            words(b["board_code"], b["has_rtc"])))
+        self.assertEqual((self.plain.status, self.plain.stdout.decode().splitlines()), (0, expected))
+
+    def test_each_claim_is_the_lookups(self):
+        claims = list(self.claims())
+        files = [("%d.xml" % i, profile([("board_type", name), ("ipc_sensor", str(sensor)), ("support_rtc", "1")])
+                  .encode()) for i, (name, sensor, _, _) in enumerate(claims)]
+        boots = [o["boot"] for o in strict_json(run_files(files, "--json", "--hw-id", "0").stdout)]
+        self.assertEqual([(b["board_code"], b["board_has_rtc"]) for b in boots],
+                         [(code, has_rtc) for _, _, code, has_rtc in claims])
+
+    def test_the_codes_written_out(self):
+        boards = {b["name"]: b for b in self.boards}
+        for label, attrs, code, _, has_rtc, _, _ in Boot.CASES:
+            a = dict(attrs)
+            if a.get("board_type") in boards:
+                with self.subTest(label):
+                    b = boards[a["board_type"]]
+                    sensor = int(a.get("ipc_sensor", "0"))
+                    entry = next((p for p in b["by_sensor"] if p["sensor"] == sensor), b)
+                    self.assertEqual((entry["board_code"], entry["has_rtc"]), (code, has_rtc))
+
+    def test_alone(self):
+        run = run_tool("--list-boards", EXAMPLE)
+        self.assertEqual((run.status, run.stdout), (2, b""))
 
 
 class Examples(unittest.TestCase):

@@ -10,11 +10,10 @@ import argparse
 import json
 import os
 import shlex
-import subprocess
 import sys
-import tempfile
 import unittest
 
+from sc_dump_files import run_on_files
 from simboard import MIN_TIME, Board, Runner, add_runner_arguments
 
 TOOL = []
@@ -38,15 +37,7 @@ def edited(old, new, name="dvr.xml"):
 
 def sc_dump(files, *args):
     """sc_dump on files given as (name, bytes, or None for no such file)."""
-    env = {k: v for k, v in os.environ.items() if k not in ("SIMBOARD_DIR", "LD_PRELOAD")}
-    with tempfile.TemporaryDirectory() as tmp:
-        for name, data in files:
-            if data is not None:
-                with open(os.path.join(tmp, name), "wb") as f:
-                    f.write(data)
-        proc = subprocess.run(TOOL + list(args) + [n for n, _ in files], cwd=tmp, env=env,
-                              capture_output=True, timeout=120)
-    return proc
+    return run_on_files(TOOL, files, *args)
 
 
 # What the program leaves after a boot, by sc_dump's name for it: (exit

@@ -36,8 +36,13 @@ std::string sc_dump_board_near_words(const sc_dump_boot_t *b)
         return "";
     }
     const sc_dump_board_near_t near = sc_dump_board_near(b->board_type);
-    if (near.names.empty() || near.names.size() > SC_DUMP_NEAR_NAMED) {
+    if (near.names.empty()) {
         return "";
+    }
+    if (near.names.size() > SC_DUMP_NEAR_NAMED) {
+        return "; " + std::to_string(near.names.size()) +
+               " names of the table are near it, each of which " + near.how +
+               ": sc_dump --list-boards lists them";
     }
     if (near.names.size() == 1) {
         const misc_board_id_t meant = misc_board_identify(near.names[0].c_str(), b->sensor);

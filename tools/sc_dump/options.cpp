@@ -2,6 +2,7 @@
 // sc_dump's command line and help (see options.h).
 #include "sc_dump/options.h"
 
+#include "sc_dump/boards.h"
 #include "sc_dump/escape.h"
 #include "sc_dump/secrets.h"
 #include "sc_dump/xsd.h"
@@ -44,6 +45,9 @@ const char SC_DUMP_HELP_TAIL[] =
     "                  fails.\n"
     "  --no-check NAME leave out the reports of check NAME (see Checks below); a\n"
     "                  check of a file that does not load cannot be left out\n"
+    "  --list-boards   print the board table the device has: per board_type name,\n"
+    "                  its board code (and per image sensor, where its row pairs\n"
+    "                  sensors) and whether that board has an RTC\n"
     "  --xsd           print an XML Schema of the profile, generated from the\n"
     "                  loader's key list, for editors and CI\n"
     "                  (xmllint --noout --schema dvr.xsd dvr.xml)\n"
@@ -161,6 +165,7 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
 {
     *exit_status = SC_DUMP_NOT_LOADED;
     bool options_end = false;
+    bool list_boards = false;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (options_end || arg[0] != '-' || arg[1] == '\0') {
@@ -180,6 +185,8 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
             sc_dump_print_xsd(stdout);
             *exit_status = sc_dump_written();
             return false;
+        } else if (std::strcmp(arg, "--list-boards") == 0) {
+            list_boards = true;
         } else if (std::strcmp(arg, "--json") == 0) {
             options->json = true;
         } else if (std::strcmp(arg, "--diff") == 0) {
@@ -214,6 +221,17 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
     }
     if (options->probe && options->hw_id >= 0) {
         std::fprintf(stderr, "sc_dump: --probe or --hw-id, not both\n%s", SC_DUMP_USAGE);
+        return false;
+    }
+    if (list_boards) {
+        // The table alone: with a profile or another mode it would say
+        // nothing of that profile.
+        if (!options->files.empty() || options->diff || options->dump) {
+            std::fprintf(stderr, "sc_dump: --list-boards takes no FILE\n%s", SC_DUMP_USAGE);
+            return false;
+        }
+        sc_dump_list_boards(stdout, options->json);
+        *exit_status = sc_dump_written();
         return false;
     }
     if (options->diff && (options->files.size() != 2 || options->dump)) {

@@ -23,7 +23,8 @@ struct sc_dump_options_t {
 };
 
 // True when the command line asks for profiles to be checked. Otherwise
-// *exit_status is the tool's: after --help, --version or --xsd (written to
+// *exit_status is the tool's: after --help, --version, --xsd or
+// --list-boards (written to
 // standard output, or a failure to write it), or after a command line that
 // is not understood (said on standard error).
 bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_status);
