@@ -31,6 +31,11 @@ C_LIBRARY = {
     "__stat64_time64": "stat with 64-bit times, glibc 2.34 and later: a profile's file times"
     " past 2038 fail no 32-bit build's check of it",
     "__fstat64_time64": "fstat with 64-bit times, glibc 2.34 and later",
+    "fcntl": "POSIX; the start-up finds which standard descriptors are closed",
+    # A 32-bit build with a 64-bit off_t, and then 64-bit times, takes these
+    # where its C library has them, and fcntl elsewhere.
+    "fcntl64": "fcntl with a 64-bit off_t, glibc 2.28 and later",
+    "__fcntl_time64": "fcntl with 64-bit times, glibc 2.34 and later",
     "signal": "C89; SIGPIPE is ignored during the start-up",
     "usleep": "POSIX.1-2001 (obsolescent there, kept by every C library here)",
     "__errno_location": "errno of a threaded C library: glibc and uClibc-ng alike",
