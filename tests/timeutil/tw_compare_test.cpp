@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
+#include <utility>
 
 namespace
 {
@@ -69,35 +71,38 @@ INSTANTIATE_TEST_SUITE_P(Fields, CompareField, testing::ValuesIn(FIELD_CASES),
                              return std::string(info.param.name);
                          });
 
+// The base time with some fields set.
+struct tm with(std::initializer_list<std::pair<int tm::*, int>> fields)
+{
+    struct tm t = base_time();
+    for (const auto &f : fields)
+        t.*f.first = f.second;
+    return t;
+}
+
 TEST(Compare, TheFirstDifferingFieldDecidesAsTheFieldsStand)
 {
-    struct tm a = base_time();
-    struct tm b = base_time();
-    a.tm_year += 1;
-    a.tm_mon = 0;
-    b.tm_mon = 11;
-    EXPECT_EQ(tw_time_compare(&a, &b), 1);
-
-    // 32 January is not normalised into February: the month decides.
-    a = base_time();
-    b = base_time();
-    a.tm_mon = 0;
-    a.tm_mday = 32;
-    b.tm_mon = 1;
-    b.tm_mday = 1;
-    EXPECT_EQ(tw_time_compare(&a, &b), -1);
-
-    a = base_time();
-    b = base_time();
-    a.tm_hour = 10;
-    a.tm_min = 0;
-    a.tm_sec = 0;
-    b.tm_hour = 9;
-    b.tm_min = 59;
-    b.tm_sec = 59;
-    EXPECT_EQ(tw_time_compare_hms(&a, &b), 1);
-    a.tm_hour = INT_MIN;
-    EXPECT_EQ(tw_time_compare_hms(&a, &b), -1);
+    using Compare = int (*)(const struct tm *, const struct tm *);
+    const struct Case {
+        const char *what;
+        Compare compare;
+        struct tm a, b;
+        int result;
+    } cases[] = {
+        {"a later year beats an earlier month", tw_time_compare,
+         with({{&tm::tm_year, 125}, {&tm::tm_mon, 0}}), with({{&tm::tm_mon, 11}}), 1},
+        {"32 January is not normalised into February: the month decides", tw_time_compare,
+         with({{&tm::tm_mon, 0}, {&tm::tm_mday, 32}}), with({{&tm::tm_mon, 1}, {&tm::tm_mday, 1}}),
+         -1},
+        {"the hour decides before the minutes and seconds", tw_time_compare_hms,
+         with({{&tm::tm_hour, 10}, {&tm::tm_min, 0}, {&tm::tm_sec, 0}}),
+         with({{&tm::tm_hour, 9}, {&tm::tm_min, 59}, {&tm::tm_sec, 59}}), 1},
+        {"hours compare as signed values", tw_time_compare_hms,
+         with({{&tm::tm_hour, INT_MIN}, {&tm::tm_min, 0}, {&tm::tm_sec, 0}}),
+         with({{&tm::tm_hour, 9}, {&tm::tm_min, 59}, {&tm::tm_sec, 59}}), -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.compare(&c.a, &c.b), c.result) << c.what;
 }
 
 struct tm hms(int h, int m, int s = 0)
