@@ -273,56 +273,104 @@ TEST_F(RtcTest, MissingTimeReadsAsTheEpoch)
     close(fd);
 }
 
-struct ReadFailCase {
+// The board's two ways of deciding a read: rtc/read_fail fails the first
+// reads, rtc/reads scripts each read in turn, and both count every read.
+struct ReadCase {
     const char *name;
-    const char *read_fail;
-    const char *outcomes; // one letter per read: F fails, o succeeds
+    const char *script;    // nullptr: no rtc/reads
+    const char *read_fail; // nullptr: no rtc/read_fail
+    // What each read shows, in order: its event after "rtc_read ", for a
+    // failed read its errno, and for a good one the year it gives.
+    struct Read {
+        const char *event;
+        int err;
+        int tm_year;
+    } reads[6];
 };
 
-void PrintTo(const ReadFailCase &c, std::ostream *os)
+void PrintTo(const ReadCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class ReadFailTest : public Board, public ::testing::WithParamInterface<ReadFailCase>
+class ReadTest : public Board, public ::testing::WithParamInterface<ReadCase>
 {
 };
 
-TEST_P(ReadFailTest, FailsTheFirstReads)
+// The RTC's own time is 2025-07-01 12:00:00, so that a scripted time shows
+// apart from it.
+TEST_P(ReadTest, EachReadAsTheFolderSays)
 {
-    const ReadFailCase &c = GetParam();
+    const ReadCase &c = GetParam();
     put("rtc/time", "1751371200\n");
-    put("rtc/read_fail", c.read_fail);
+    if (c.script != nullptr)
+        put("rtc/reads", c.script);
+    if (c.read_fail != nullptr)
+        put("rtc/read_fail", c.read_fail);
     const int fd = open(RTC, O_RDWR);
     ASSERT_GE(fd, 0);
     std::vector<std::string> want = {"rtc_open ok " + fd_text(fd)};
-    for (const char *o = c.outcomes; *o != '\0'; ++o) {
+    for (const ReadCase::Read &read : c.reads) {
+        if (read.event == nullptr)
+            break;
+        SCOPED_TRACE(read.event);
         rtc_time r = {};
         errno = 0;
         const int result = ioctl(fd, RTC_RD_TIME, &r);
-        if (*o == 'F') {
-            EXPECT_EQ(result, -1);
-            EXPECT_EQ(errno, EIO);
-            want.push_back("rtc_read EIO");
-        } else {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(r.tm_year, 125);
-            want.push_back("rtc_read ok 2025-07-01 12:00:00");
+        EXPECT_EQ(result, read.err == 0 ? 0 : -1);
+        EXPECT_EQ(errno, read.err);
+        if (read.err == 0) {
+            EXPECT_EQ(r.tm_year, read.tm_year);
         }
+        if (read.err == EINVAL)
+            want.push_back("rtc_script EINVAL \"soon\"");
+        want.push_back(std::string("rtc_read ") + read.event);
     }
     EXPECT_EQ(events(), want);
+    // Reading never changes the RTC's time.
+    EXPECT_EQ(get("rtc/time"), "1751371200\n");
     close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, ReadFailTest,
-                         ::testing::Values(ReadFailCase{"none", "0\n", "oooo"},
-                                           ReadFailCase{"one", "1\n", "Fooo"},
-                                           ReadFailCase{"three", "3", "FFFo"},
-                                           ReadFailCase{"all", "all\n", "FFFFFF"},
-                                           ReadFailCase{"more_than_read", "9\n", "FFFF"}),
-                         [](const ::testing::TestParamInfo<ReadFailCase> &info) {
-                             return std::string(info.param.name);
-                         });
+const ReadCase::Read EARLIER = {"ok 2019-07-02 23:59:59", 0, 119};
+const ReadCase::Read AT_MINIMUM = {"ok 2019-07-03 00:00:00", 0, 119};
+const ReadCase::Read OWN_TIME = {"ok 2025-07-01 12:00:00", 0, 125};
+const ReadCase::Read FAILS_EIO = {"EIO", EIO, 0};
+const ReadCase::Read FAILS_EINTR = {"EINTR", EINTR, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReadTest,
+    ::testing::Values(
+        ReadCase{"read_fail_none", nullptr, "0\n", {OWN_TIME, OWN_TIME, OWN_TIME, OWN_TIME}},
+        ReadCase{"read_fail_one", nullptr, "1\n", {FAILS_EIO, OWN_TIME, OWN_TIME, OWN_TIME}},
+        ReadCase{"read_fail_three", nullptr, "3", {FAILS_EIO, FAILS_EIO, FAILS_EIO, OWN_TIME}},
+        ReadCase{"read_fail_all",
+                 nullptr,
+                 "all\n",
+                 {FAILS_EIO, FAILS_EIO, FAILS_EIO, FAILS_EIO, FAILS_EIO, FAILS_EIO}},
+        ReadCase{"read_fail_more_than_read",
+                 nullptr,
+                 "9\n",
+                 {FAILS_EIO, FAILS_EIO, FAILS_EIO, FAILS_EIO}},
+        ReadCase{"every_kind",
+                 "EIO EINTR 1562111999 1562112000\n",
+                 nullptr,
+                 {FAILS_EIO, FAILS_EINTR, EARLIER, AT_MINIMUM, OWN_TIME, OWN_TIME}},
+        ReadCase{"blanks_of_any_kind",
+                 "\t1562112000 \n\n EINTR\n",
+                 nullptr,
+                 {AT_MINIMUM, FAILS_EINTR, OWN_TIME}},
+        ReadCase{"empty_script", "", "1\n", {FAILS_EIO, OWN_TIME}},
+        // read_fail counts every read, scripted or not.
+        ReadCase{
+            "read_fail_past_the_script", "1562112000", "2\n", {AT_MINIMUM, FAILS_EIO, OWN_TIME}},
+        ReadCase{"script_over_read_fail",
+                 "1562112000 1562111999",
+                 "all\n",
+                 {AT_MINIMUM, EARLIER, FAILS_EIO}},
+        ReadCase{"unknown_word", "soon 1562112000", nullptr, {{"EINVAL", EINVAL, 0}, AT_MINIMUM}},
+        ReadCase{"past_2038", "4294967296", nullptr, {{"ok 2106-02-07 06:28:16", 0, 206}}}),
+    [](const ::testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RtcTest, ReadFailCountsAnewInAnotherFolder)
 {
@@ -343,87 +391,6 @@ TEST_F(RtcTest, ReadFailCountsAnewInAnotherFolder)
     EXPECT_EQ(r.tm_year, 119);
     close(fd);
 }
-
-struct ScriptCase {
-    const char *name;
-    const char *script;
-    const char *read_fail; // nullptr: no file
-    // What each read shows, in order: its event after "rtc_read ", and for a
-    // failed read its errno.
-    struct Read {
-        const char *event;
-        int err;
-    } reads[6];
-};
-
-void PrintTo(const ScriptCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class ReadScriptTest : public Board, public ::testing::WithParamInterface<ScriptCase>
-{
-};
-
-// The RTC's own time is 2025-07-01 12:00:00, so that a scripted time shows
-// apart from it.
-TEST_P(ReadScriptTest, EachReadTakesItsWord)
-{
-    const ScriptCase &c = GetParam();
-    put("rtc/time", "1751371200\n");
-    put("rtc/reads", c.script);
-    if (c.read_fail != nullptr)
-        put("rtc/read_fail", c.read_fail);
-    const int fd = open(RTC, O_RDWR);
-    ASSERT_GE(fd, 0);
-    std::vector<std::string> want = {"rtc_open ok " + fd_text(fd)};
-    for (const ScriptCase::Read &read : c.reads) {
-        if (read.event == nullptr)
-            break;
-        SCOPED_TRACE(read.event);
-        rtc_time r = {};
-        errno = 0;
-        const int result = ioctl(fd, RTC_RD_TIME, &r);
-        EXPECT_EQ(result, read.err == 0 ? 0 : -1);
-        EXPECT_EQ(errno, read.err);
-        if (read.err == EINVAL)
-            want.push_back("rtc_script EINVAL \"soon\"");
-        want.push_back(std::string("rtc_read ") + read.event);
-    }
-    EXPECT_EQ(events(), want);
-    // Reading never changes the RTC's time.
-    EXPECT_EQ(get("rtc/time"), "1751371200\n");
-    close(fd);
-}
-
-const ScriptCase::Read EARLIER = {"ok 2019-07-02 23:59:59", 0};
-const ScriptCase::Read AT_MINIMUM = {"ok 2019-07-03 00:00:00", 0};
-const ScriptCase::Read OWN_TIME = {"ok 2025-07-01 12:00:00", 0};
-const ScriptCase::Read FAILS_EIO = {"EIO", EIO};
-const ScriptCase::Read FAILS_EINTR = {"EINTR", EINTR};
-
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, ReadScriptTest,
-    ::testing::Values(
-        ScriptCase{"every_kind",
-                   "EIO EINTR 1562111999 1562112000\n",
-                   nullptr,
-                   {FAILS_EIO, FAILS_EINTR, EARLIER, AT_MINIMUM, OWN_TIME, OWN_TIME}},
-        ScriptCase{"blanks_of_any_kind",
-                   "\t1562112000 \n\n EINTR\n",
-                   nullptr,
-                   {AT_MINIMUM, FAILS_EINTR, OWN_TIME}},
-        ScriptCase{"empty_script", "", "1\n", {FAILS_EIO, OWN_TIME}},
-        // read_fail counts every read, scripted or not.
-        ScriptCase{
-            "read_fail_past_the_script", "1562112000", "2\n", {AT_MINIMUM, FAILS_EIO, OWN_TIME}},
-        ScriptCase{"script_over_read_fail",
-                   "1562112000 1562111999",
-                   "all\n",
-                   {AT_MINIMUM, EARLIER, FAILS_EIO}},
-        ScriptCase{"unknown_word", "soon 1562112000", nullptr, {{"EINVAL", EINVAL}, AT_MINIMUM}},
-        ScriptCase{"past_2038", "4294967296", nullptr, {{"ok 2106-02-07 06:28:16", 0}}}),
-    [](const ::testing::TestParamInfo<ScriptCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RtcTest, ScriptKillEndsTheProcessAtItsRead)
 {
