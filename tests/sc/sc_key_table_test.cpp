@@ -2,6 +2,7 @@
 // The compiled key table against the names the schema's entries spell at run
 // time (their formats through snprintf), and the slots of an element against
 // TinyXML's own Attribute(name), a plain scan of the element's attributes.
+#include "sc_key_names.h"
 #include "sc_key_table.h"
 #include "sc_schema.h"
 
@@ -25,36 +26,19 @@ struct schema_name_t {
     std::string name;
 };
 
-// How many names an entry reads: one per channel, one per stream-buffer set,
-// else its key itself.
+// How many names an entry reads: one per channel of its array, one per
+// stream-buffer set, else its key itself.
 int indices_of(const sc_key_t &key)
 {
-    switch (key.kind) {
-    case SC_KIND_PTZ_CHANNELS:
-        return static_cast<int>(key.size / sizeof(int32_t));
-    case SC_KIND_STREAM_BUFFER:
-        return SC_STREAM_BUFFER_SETS;
-    default:
-        return 1;
-    }
+    return sc_test_name_count(key, static_cast<int>(key.size / sizeof(int32_t)));
 }
 
 std::vector<schema_name_t> schema_names()
 {
     std::vector<schema_name_t> names;
     for (size_t e = 0; e < sc_key_count; ++e) {
-        const sc_key_t &key = sc_keys[e];
-        const bool per_index =
-            key.kind == SC_KIND_PTZ_CHANNELS || key.kind == SC_KIND_STREAM_BUFFER;
-        for (int i = 0; i < indices_of(key); ++i) {
-            char name[SC_KEY_NAME_MAX];
-            if (per_index) {
-                std::snprintf(name, sizeof(name), key.key, i);
-            } else {
-                std::snprintf(name, sizeof(name), "%s", key.key);
-            }
-            names.push_back({e, i, name});
-        }
+        for (int i = 0; i < indices_of(sc_keys[e]); ++i)
+            names.push_back({e, i, sc_test_key_name(sc_keys[e], i)});
     }
     return names;
 }
@@ -202,14 +186,9 @@ void expect_slots_agree(const TiXmlElement *dvr, const sc_attr_slots_t &slots)
         const sc_key_t *key = &sc_keys[e];
         const int indices = indices_of(*key);
         for (int i = 0; i < indices; ++i) {
-            char name[SC_KEY_NAME_MAX];
-            if (indices > 1) {
-                std::snprintf(name, sizeof(name), key->key, i);
-            } else {
-                std::snprintf(name, sizeof(name), "%s", key->key);
-            }
+            const std::string name = sc_test_key_name(*key, i);
             const TiXmlAttribute *got = sc_attr_slots_find(&slots, key, i);
-            const char *want = dvr->Attribute(name);
+            const char *want = dvr->Attribute(name.c_str());
             ASSERT_EQ(got == nullptr ? nullptr : got->Value(), want) << name;
         }
         EXPECT_EQ(sc_attr_slots_find(&slots, key, indices), nullptr) << key->key;

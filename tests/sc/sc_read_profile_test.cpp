@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The loader's core on profiles parsed from strings: the reading rule of each
 // kind and the special keys.
+#include "sc_key_names.h"
 #include "sc_read.h"
 #include "sc_schema.h"
 #include "sc_test_support.h"
@@ -352,10 +353,9 @@ TEST(StreamBuffers, EveryKeyOfBothSets)
         if (sc_keys[k].kind != SC_KIND_STREAM_BUFFER) {
             continue;
         }
-        for (int set = 0; set < SC_STREAM_BUFFER_SETS; ++set) {
-            char name[SC_KEY_NAME_MAX];
-            std::snprintf(name, sizeof(name), sc_keys[k].key, set);
-            attrs += std::string(" ") + name + "=\"" + std::to_string(1000 + n++) + "\"";
+        for (int set = 0; set < sc_test_name_count(sc_keys[k]); ++set) {
+            attrs +=
+                " " + sc_test_key_name(sc_keys[k], set) + "=\"" + std::to_string(1000 + n++) + "\"";
         }
     }
     ASSERT_EQ(n, 32);
@@ -464,18 +464,8 @@ TEST(WholeElement, ChildrenAndTextCarryNothing)
 TEST(WholeElement, EveryKeyWithOverlongValues)
 {
     const std::string value = "7" + std::string(3000, 'v');
-    std::set<std::string> names;
-    for (size_t k = 0; k < sc_key_count; ++k) {
-        const sc_key_t &key = sc_keys[k];
-        const int copies = key.kind == SC_KIND_PTZ_CHANNELS    ? SC_PTZ_CHANNELS_MAX
-                           : key.kind == SC_KIND_STREAM_BUFFER ? SC_STREAM_BUFFER_SETS
-                                                               : 1;
-        for (int i = 0; i < copies; ++i) {
-            char name[SC_KEY_NAME_MAX];
-            std::snprintf(name, sizeof(name), key.key, i);
-            names.insert(name);
-        }
-    }
+    const std::vector<std::string> every_name = sc_test_key_names();
+    const std::set<std::string> names(every_name.begin(), every_name.end());
     std::string attrs;
     for (const std::string &name : names) {
         attrs += " " + name + "=\"" + (name == "channel_num" ? "99" : value) + "\"";
@@ -499,12 +489,12 @@ TEST(WholeElement, EveryKeyWithOverlongValues)
 // read stays inside the record and every text stays terminated.
 TEST(WholeElement, RandomProfilesStayInsideTheRecord)
 {
+    // Two channels past the record's last, and each fixed name twice.
     std::vector<std::string> names;
     for (size_t k = 0; k < sc_key_count; ++k) {
-        for (int i = 0; i < (sc_keys[k].kind == SC_KIND_PTZ_CHANNELS ? 34 : 2); ++i) {
-            char name[SC_KEY_NAME_MAX];
-            std::snprintf(name, sizeof(name), sc_keys[k].key, i);
-            names.push_back(name);
+        for (int i = 0; i < (sc_keys[k].kind == SC_KIND_PTZ_CHANNELS ? SC_PTZ_CHANNELS_MAX + 2 : 2);
+             ++i) {
+            names.push_back(sc_test_key_name(sc_keys[k], i));
         }
     }
     const char alphabet[] = "0123456789-+ .eE()();;;;xyz\t&<\"";
@@ -555,11 +545,8 @@ TEST(Schema, KeyNamesUniqueExceptBoardType)
         if (key.kind == SC_KIND_PTZ_CHANNELS) {
             continue; // as many as channel_num says, not fixed names
         }
-        const int sets = key.kind == SC_KIND_STREAM_BUFFER ? SC_STREAM_BUFFER_SETS : 1;
-        for (int set = 0; set < sets; ++set) {
-            char name[SC_KEY_NAME_MAX];
-            std::snprintf(name, sizeof(name), key.key, set);
-            names.insert(name);
+        for (int set = 0; set < sc_test_name_count(key); ++set) {
+            names.insert(sc_test_key_name(key, set));
         }
     }
     for (const std::string &name : std::set<std::string>(names.begin(), names.end())) {
