@@ -74,4 +74,77 @@ constexpr bool sc_formats_fit()
 }
 static_assert(sc_formats_fit(), "SC_KEY_NAME_MAX too small for a key");
 
+// The size of each kind's field, so that a reader never writes more than the
+// field holds: texts are 16, 32 or 128 bytes wide.
+constexpr bool sc_size_fits_kind(const sc_key_t &k)
+{
+    switch (k.kind) {
+    case SC_KIND_TEXT:
+        return k.size == 16 || k.size == 32 || k.size == 128;
+    case SC_KIND_INT:
+    case SC_KIND_SENSOR:
+    case SC_KIND_SALES_CHANNEL:
+        return k.size == sizeof(int32_t);
+    case SC_KIND_DOUBLE:
+        return k.size == sizeof(double);
+    case SC_KIND_PTZ_CHANNELS:
+        return k.size == SC_PTZ_CHANNELS_MAX * sizeof(int32_t);
+    case SC_KIND_STREAM_BUFFER:
+        return k.size == SC_STREAM_BUFFER_SETS * sizeof(int32_t);
+    case SC_KIND_P2PAGENTS:
+        return k.size == SC_P2PAGENTS_MAX * 2 * SC_P2PAGENT_TEXT;
+    }
+    return false;
+}
+
+constexpr bool sc_every_size_fits_its_kind()
+{
+    for (const sc_key_t &k : sc_keys) {
+        if (!sc_size_fits_kind(k)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(sc_every_size_fits_its_kind(), "a key whose field is not its kind's size");
+
+// One field of the record in table order: it starts at or after the end of
+// the one before (a key whose offset or size were pasted from its neighbour
+// would overwrite that neighbour's field) and no further on than alignment
+// padding.
+constexpr bool sc_next_field(uint32_t offset, uint32_t size, uint32_t &end, uint32_t &covered)
+{
+    if (offset < end || offset - end >= alignof(sc_config_t)) {
+        return false;
+    }
+    end = offset + size;
+    covered += size;
+    return true;
+}
+
+// The keys' fields, and each p2pagents table's count, tile the record: in
+// the table's order (that of the record's fields), disjoint, and with no more
+// left to no key than padding.
+constexpr bool sc_fields_tile_the_record()
+{
+    uint32_t end = 0;
+    uint32_t covered = 0;
+    uint32_t fields = 0;
+    for (const sc_key_t &k : sc_keys) {
+        if (!sc_next_field(k.offset, k.size, end, covered)) {
+            return false;
+        }
+        ++fields;
+        if (k.kind == SC_KIND_P2PAGENTS) {
+            if (!sc_next_field(k.aux, sizeof(int32_t), end, covered)) {
+                return false;
+            }
+            ++fields;
+        }
+    }
+    return end <= sizeof(sc_config_t) &&
+           sizeof(sc_config_t) - covered < fields * alignof(sc_config_t);
+}
+static_assert(sc_fields_tile_the_record(), "the keys' fields overlap or leave a gap in the record");
+
 } // namespace

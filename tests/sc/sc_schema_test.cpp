@@ -1,85 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The key table against the profile's published schema. Each key's kind and
-// width are its line of sc_keys.def, and the names' uniqueness is checked in
-// sc_read_profile_test.cpp; here: where each entry's value lands, and the
-// places in the reading order that the special rules depend on.
+// width are its line of sc_keys.def, the fields' sizes and their tiling of the
+// record are checked where the table is built (sc_schema.cpp), and the names'
+// uniqueness in sc_read_profile_test.cpp; here: where each entry's value
+// lands, and the places in the reading order that the special rules depend
+// on.
 #include "sc_config.h"
 #include "sc_schema.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace
 {
-
-struct span_t {
-    uint32_t offset, size;
-    std::string owner;
-};
-
-// Every byte of the record belongs to at most one key: a key whose offset or
-// size were pasted from its neighbour would overwrite that neighbour's field.
-// And apart from alignment padding, every byte belongs to some key.
-TEST(SchemaLayout, FieldsAreDisjointAndFillTheRecord)
-{
-    std::vector<span_t> spans;
-    for (size_t k = 0; k < sc_key_count; ++k) {
-        const sc_key_t &key = sc_keys[k];
-        spans.push_back({key.offset, key.size, key.key});
-        if (key.kind == SC_KIND_P2PAGENTS) {
-            spans.push_back({key.aux, uint32_t{sizeof(int32_t)}, std::string(key.key) + " count"});
-        }
-    }
-    std::sort(spans.begin(), spans.end(),
-              [](const span_t &a, const span_t &b) { return a.offset < b.offset; });
-    uint32_t end = 0;
-    uint32_t covered = 0;
-    for (const span_t &s : spans) {
-        EXPECT_GE(s.offset, end) << s.owner << " overlaps the field before it";
-        EXPECT_LT(s.offset - std::min(s.offset, end), uint32_t{alignof(sc_config_t)})
-            << "a gap before " << s.owner << " that no key fills";
-        end = std::max(end, s.offset + s.size);
-        covered += s.size;
-    }
-    EXPECT_LE(end, sizeof(sc_config_t));
-    EXPECT_LT(sizeof(sc_config_t) - covered, spans.size() * alignof(sc_config_t))
-        << "more of the record than padding is left to no key";
-}
-
-// The size of each kind's field, so a reader never writes more than the field
-// holds.
-TEST(SchemaLayout, FieldSizeMatchesKind)
-{
-    for (size_t k = 0; k < sc_key_count; ++k) {
-        const sc_key_t &key = sc_keys[k];
-        switch (key.kind) {
-        case SC_KIND_TEXT:
-            EXPECT_TRUE(key.size == 16 || key.size == 32 || key.size == 128) << key.key;
-            break;
-        case SC_KIND_INT:
-        case SC_KIND_SENSOR:
-        case SC_KIND_SALES_CHANNEL:
-            EXPECT_EQ(key.size, sizeof(int32_t)) << key.key;
-            break;
-        case SC_KIND_DOUBLE:
-            EXPECT_EQ(key.size, sizeof(double)) << key.key;
-            break;
-        case SC_KIND_PTZ_CHANNELS:
-            EXPECT_EQ(key.size, SC_PTZ_CHANNELS_MAX * sizeof(int32_t)) << key.key;
-            break;
-        case SC_KIND_STREAM_BUFFER:
-            EXPECT_EQ(key.size, SC_STREAM_BUFFER_SETS * sizeof(int32_t)) << key.key;
-            break;
-        case SC_KIND_P2PAGENTS:
-            EXPECT_EQ(key.size, SC_P2PAGENTS_MAX * 2 * SC_P2PAGENT_TEXT) << key.key;
-            break;
-        }
-    }
-}
 
 // Values such as "3,5,10" must reach the application as written.
 TEST(SchemaTexts, NumberLikeKeysAreTexts)
