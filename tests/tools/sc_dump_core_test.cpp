@@ -6,13 +6,13 @@
 #include "sc_dump/lint.h"
 #include "sc_dump/names.h"
 #include "sc_dump/tinyxml_read.h"
+#include "sc_key_names.h"
 #include "sc_read.h"
 #include "sc_schema.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -45,18 +45,8 @@ TEST_F(ExampleProfile, CarriesEveryKeyAndNothingElse)
     ASSERT_GT(channels, 0);
     ASSERT_LE(channels, SC_PTZ_CHANNELS_MAX);
 
-    std::set<std::string> wanted;
-    for (size_t k = 0; k < sc_key_count; ++k) {
-        const sc_key_t &key = sc_keys[k];
-        const int copies = key.kind == SC_KIND_PTZ_CHANNELS    ? channels
-                           : key.kind == SC_KIND_STREAM_BUFFER ? SC_STREAM_BUFFER_SETS
-                                                               : 1;
-        for (int i = 0; i < copies; ++i) {
-            char name[SC_KEY_NAME_MAX];
-            std::snprintf(name, sizeof(name), key.key, i);
-            wanted.insert(name);
-        }
-    }
+    const std::vector<std::string> names = sc_test_key_names(channels);
+    const std::set<std::string> wanted(names.begin(), names.end());
     std::set<std::string> present;
     for (const TiXmlAttribute *a = dvr->FirstAttribute(); a != nullptr; a = a->Next()) {
         EXPECT_EQ(wanted.count(a->Name()), 1u) << "not a key: " << a->Name();
