@@ -5,11 +5,11 @@
 // (unless the RTC device cannot be opened at all).
 #include "base_log.h"
 #include "do_before_app_args.h"
+#include "misc_log_time.h"
 #include "misc_rtc.h"
 #include "sc.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/time.h>
@@ -42,17 +42,12 @@ void hold_standard_descriptors()
     }
 }
 
-// The minimum fits the device's 32-bit time_t, so it is logged as the device
-// logs it whatever the width of the build's own time_t.
-static_assert(MISC_MIN_SYSTEM_TIME <= INT_MAX, "the minimum time fits an int");
-
 // A clock that cannot be set (no right to, a sandbox) leaves the run to go
 // on; the log says so, since nothing else will.
 void set_minimum_time(const struct timeval &min_time)
 {
     if (settimeofday(&min_time, nullptr) != 0)
-        __wrap_printf("File(%s) settimeofday() failed,sec:%d\n", __FILE__,
-                      static_cast<int>(min_time.tv_sec));
+        MISC_LOG_TIME_T("File(%s) settimeofday() failed,sec:", d, "\n", min_time.tv_sec, __FILE__);
 }
 
 // With the RTC open: the latest reading that succeeds decides. One at or
