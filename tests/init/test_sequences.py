@@ -8,7 +8,8 @@ a stand-in program that counts its runs, inside a mount namespace of its own
 root ignores file modes), so that nothing is mounted on the machine.
 
 Checked at every step: the start's status and whether it ran the program,
-against the rule the manual page gives. Checked for every sequence, by boot:
+and what the status action then gives, against the rule the manual page
+gives. Checked for every sequence, by boot:
   - at most one run per boot wherever the run can be recorded: once a start
     has run the program with the folder writable, no later start of that
     boot runs it, but where the folder is missing (its record out of reach);
@@ -115,6 +116,17 @@ def expected(record, env, step):
     if folder == "writable":
         return outcome, True, (name, outcome)
     return outcome or NOT_RECORDED, True, record
+
+
+def expected_status(record, env):
+    """What status gives after a start, by the same rule."""
+    boot, folder = env
+    name = NAMES.get(boot, "-")
+    if folder == "missing":
+        return 4
+    if record is not None and (record[0] == name or "-" in (record[0], name)):
+        return {0: 0, "running": 4}.get(record[1], 1)
+    return 3
 
 
 def violations(seq, ran):
@@ -271,10 +283,22 @@ class Sweep:
         ran = self.runs() - before
         if ran > 1:
             raise AssertionError("one start ran the program %d times" % ran)
-        return r.returncode, bool(ran)
+        # What status then says, in the same place: it runs nothing.
+        told = subprocess.run(
+            self.shell + [str(self.script), "status"],
+            env=self.env,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            text=True,
+            timeout=30,
+        )
+        if self.runs() != before + ran:
+            raise AssertionError("status ran the program")
+        return r.returncode, bool(ran), told.returncode
 
     def sweep(self):
-        """{sequence: [(status, ran) per step]} for every sequence up to
+        """{sequence: [(start's status, whether it ran the program, status's
+        status) per step]} for every sequence up to
         LENGTH steps, each prefix run once."""
         verdicts = {}
         self.count.write_text("")
@@ -304,11 +328,11 @@ def judge(verdicts):
         want = []
         for i, env in enumerate(seq):
             status, ran, record = expected(record, env, i)
-            want.append((status, ran))
+            want.append((status, ran, expected_status(record, env)))
         got = [tuple(g) for g in got]
         if got != want:
             wrong.append("%s: got %s, the rule gives %s" % (seq, got, want))
-        for v in violations(seq, [r for _, r in got]):
+        for v in violations(seq, [r for _, r, _ in got]):
             wrong.append("%s: %s" % (seq, v))
     return wrong
 
