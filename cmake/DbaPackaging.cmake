@@ -84,9 +84,10 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-# The install destinations are relative to the root, as in an image.
-set(CPACK_PACKAGING_INSTALL_PREFIX /)
-set(CPACK_SET_DESTDIR OFF)
+# The package's tree is the install with the build's own prefix, staged with
+# DESTDIR: an install to another prefix is refused (cmake/DbaInstall.cmake).
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_NAME ${CPACK_DEBIAN_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -30,12 +30,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config must see the sysroot's .pc files only, and prefix their paths
-# with it.
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "${DBA_SYSROOT}")
-set(ENV{PKG_CONFIG_LIBDIR}
-  "${DBA_SYSROOT}/usr/lib/${DBA_TARGET_TRIPLET}/pkgconfig:${DBA_SYSROOT}/usr/share/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "")
+# pkg-config reads the sysroot's .pc files only: the project sets that up
+# from CMAKE_SYSROOT (cmake/DbaPkgConfig.cmake).
 
-find_program(DBA_QEMU_USER ${DBA_QEMU} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${DBA_QEMU_USER} -cpu ${DBA_QEMU_CPU} -L ${DBA_SYSROOT})
+# The product builds without an emulator; the tests, which run what is built,
+# need one, and are left out without it.
+find_program(DBA_QEMU_USER ${DBA_QEMU})
+if(DBA_QEMU_USER)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DBA_QEMU_USER} -cpu ${DBA_QEMU_CPU} -L ${DBA_SYSROOT})
+endif()

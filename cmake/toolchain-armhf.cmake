@@ -13,8 +13,11 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 # package libc6:armhf), the same one the armhf -dev packages were built
 # against: with the cross compiler's copy (-L /usr/arm-linux-gnueabihf) every
 # program that starts a thread crashes under qemu-arm 7.2.
-find_program(DBA_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${DBA_QEMU_ARM})
+# The product builds without it; the tests are left out without it.
+find_program(DBA_QEMU_ARM qemu-arm)
+if(DBA_QEMU_ARM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DBA_QEMU_ARM})
+endif()
 
 # pkg-config must see the target's .pc files only, never the host's.
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")

@@ -20,6 +20,9 @@ host_pkgs+=(reuse)
 # The init script runs under each shell a device may have; the manual pages
 # are checked by both formatters.
 host_pkgs+=(dash busybox mandoc groff)
+# Ninja, the generator Yocto builds with; clang 13, which Debian 12 ships
+# beside clang 14: the suite runs under both.
+host_pkgs+=(ninja-build clang-13)
 # The target's libraries come through multiarch; the tests run on its own C
 # library (libc6:armhf) under the user-mode emulator.
 armhf_pkgs=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libtinyxml-dev:armhf

@@ -22,7 +22,7 @@ ARGS = None
 SHELL = None  # the command that runs the init script, from the command line
 
 SCRIPT = None  # etc/init.d/ and the name the build gives it
-UNIT = "lib/systemd/system/do_before_app.service"
+UNIT = "usr/lib/systemd/system/do_before_app.service"
 DEFAULTS = None  # the defaults file, from the image's root
 PROGRAM = "usr/bin/do_before_app"
 BOOT_FILES = Path(__file__).resolve().parent.parent.parent / "init" / "boot_files.cmake"
@@ -83,10 +83,10 @@ def ended(pid: int) -> bool:
 
 
 def stage(root: Path, component=None):
-    cmd = [ARGS.cmake, "--install", ARGS.build, "--prefix", str(root)]
+    cmd = [ARGS.cmake, "--install", ARGS.build]
     if component:
         cmd += ["--component", component]
-    subprocess.run(cmd, check=True, capture_output=True)
+    subprocess.run(cmd, check=True, capture_output=True, env=dict(os.environ, DESTDIR=str(root)))
 
 
 def setting(text: str, name: str) -> str:
@@ -158,7 +158,7 @@ class Staging(unittest.TestCase):
                 os.environ,
                 SYSTEMD_SYSVINIT_PATH=str(image / "etc/init.d"),
                 SYSTEMD_SYSVRCND_PATH=str(image / "etc"),
-                SYSTEMD_UNIT_PATH="%s:" % (image / "lib/systemd/system"),
+                SYSTEMD_UNIT_PATH="%s:" % (image / Path(UNIT).parent),
             )
             r = subprocess.run([str(generator)] + [str(d) for d in dirs], env=env, capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stderr)

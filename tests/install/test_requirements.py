@@ -7,6 +7,7 @@ does not."""
 
 import argparse
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -64,7 +65,8 @@ class Requirements(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = Path(tempfile.mkdtemp(prefix="dba-requirements-"))
         # As docs/building.md stages the image.
-        out = run([ARGS.cmake, "--install", ARGS.build, "--prefix", cls.tmp, "--strip", "--component", "program"])
+        out = run([ARGS.cmake, "--install", ARGS.build, "--strip", "--component", "program"],
+                  env=dict(os.environ, DESTDIR=str(cls.tmp)))
         if out.returncode != 0:
             raise AssertionError(out.stderr)
         cls.program = cls.tmp / PROGRAM

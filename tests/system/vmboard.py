@@ -279,11 +279,12 @@ def stage_image(cmake: str, build: Path, root: Path):
     """The build's own install rules, as an image build runs them: the
     program and the boot files under `root`, and the base library that a
     device has of its own, here the tests' stand-in, named explicitly."""
+    env = dict(os.environ, DESTDIR=str(root))
     for component in (None, "test-stand-in-base"):
-        cmd = [cmake, "--install", str(build), "--prefix", str(root)]
+        cmd = [cmake, "--install", str(build)]
         if component:
             cmd += ["--component", component]
-        out = _run(cmd)
+        out = _run(cmd, env=env)
         if out.returncode != 0:
             raise AssertionError("%s: %s" % (" ".join(cmd), out.stderr))
 
@@ -291,11 +292,12 @@ def stage_image(cmake: str, build: Path, root: Path):
 def system_files(image: Path, programs: List[Path], readelf: str, board: Board, sysroot: Path) -> Dict[str, Path]:
     """The system's files that the image's programs need, by their place in
     the VM: the loader each requests, and every shared library found the way
-    the target's loader would (RUNPATH first, then the multiarch folders of
-    the target's libraries: this machine's own with the sysroot /, or those
-    of the sysroot the build used). What a RUNPATH finds inside the image is
-    there already."""
+    the target's loader would (RUNPATH first, then the loader's folders in
+    the image, then the multiarch folders of the target's libraries: this
+    machine's own with the sysroot /, or those of the sysroot the build
+    used). What is found inside the image is there already."""
     system_dirs = [str(sysroot / d / board.triplet) for d in ("usr/lib", "lib")]
+    image_dirs = [str(image / d) for d in ("lib/" + board.triplet, "usr/lib/" + board.triplet, "lib", "usr/lib")]
     vm_libs = "lib/" + board.triplet
     files: Dict[str, Path] = {}
     todo = []
@@ -318,7 +320,7 @@ def system_files(image: Path, programs: List[Path], readelf: str, board: Board, 
             if name in seen:
                 continue
             seen.add(name)
-            for d in runpath + system_dirs:
+            for d in runpath + image_dirs + system_dirs:
                 cand = Path(d) / name
                 if cand.exists():
                     if d in system_dirs:
@@ -328,7 +330,7 @@ def system_files(image: Path, programs: List[Path], readelf: str, board: Board, 
                     todo.append(cand.resolve())
                     break
             else:
-                dirs = runpath + system_dirs
+                dirs = runpath + image_dirs + system_dirs
                 raise AssertionError("%s needs %s, found in none of %s" % (elf, name, dirs))
     return files
 

@@ -1,0 +1,54 @@
+# SPDX-License-Identifier: MIT
+# The install places beyond GNUInstallDirs', and the rule that an install
+# goes to the prefix the build was configured for.
+
+# The systemd unit's folder: relative to the prefix, or absolute. systemd.pc's
+# systemdsystemunitdir (of the sysroot in a cross build) only when asked for,
+# so that the same options give the same install whatever the sysroot holds.
+set(DBA_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING
+  "Where the systemd unit is installed: relative to the prefix, or absolute")
+option(DBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG
+  "Install the systemd unit where pkg-config's systemd.pc says (systemdsystemunitdir)" OFF)
+if(DBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG)
+  pkg_get_variable(dba_unitdir systemd systemdsystemunitdir)
+  if(NOT dba_unitdir)
+    message(FATAL_ERROR "DBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG: pkg-config has no systemd.pc with a "
+      "systemdsystemunitdir; set DBA_SYSTEMD_UNITDIR instead")
+  endif()
+  set(DBA_SYSTEMD_UNITDIR ${dba_unitdir} CACHE STRING "" FORCE)
+endif()
+if(IS_ABSOLUTE "${DBA_SYSTEMD_UNITDIR}")
+  set(DBA_SYSTEMD_FULL_UNITDIR ${DBA_SYSTEMD_UNITDIR})
+else()
+  set(DBA_SYSTEMD_FULL_UNITDIR ${CMAKE_INSTALL_PREFIX}/${DBA_SYSTEMD_UNITDIR})
+endif()
+
+# The boot files name the program by the full path the install gives it,
+# and some places (/etc with the prefix /usr) are absolute. An install to
+# another prefix than the configured one (cmake --install --prefix) would
+# stage boot files that start a program that is not where they say, and
+# write the absolute places outside that prefix; so it is refused. A staging
+# folder, an image root or a package's tree is given with DESTDIR.
+get_filename_component(dba_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(DBA_INSTALL_GUARD "
+get_filename_component(dba_prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+if(NOT dba_prefix STREQUAL \"${dba_prefix}\")
+  message(FATAL_ERROR \"This build installs to the prefix it was configured with, ${dba_prefix}, \"
+    \"not \${CMAKE_INSTALL_PREFIX}: its boot files start ${CMAKE_INSTALL_FULL_BINDIR}/do_before_app. \"
+    \"To stage the install in a folder, keep the prefix and set DESTDIR: \"
+    \"DESTDIR=FOLDER cmake --install BUILD (or configure again with -DCMAKE_INSTALL_PREFIX=...).\")
+endif()
+")
+# Ahead of every component's files where CMake can say so (3.21); an older
+# CMake checks after each component's rules.
+if(NOT CMAKE_VERSION VERSION_LESS 3.21)
+  install(CODE "${DBA_INSTALL_GUARD}" ALL_COMPONENTS)
+endif()
+function(dba_install_guard_late)
+  if(CMAKE_VERSION VERSION_LESS 3.21)
+    get_cmake_property(components COMPONENTS)
+    foreach(component IN LISTS components)
+      install(CODE "${DBA_INSTALL_GUARD}" COMPONENT ${component})
+    endforeach()
+  endif()
+endfunction()
