@@ -62,11 +62,12 @@ def cache_value(build: Path, name: str) -> str:
 
 
 def boot_programs(root: Path):
-    """The program each staged boot file starts: {file: path in the image}."""
+    """What each staged boot file starts: {file: path in the image}. The init
+    script starts the program, the unit the init script."""
     programs = {}
     for path in root.rglob("*"):
         text = path.read_text(errors="replace") if path.is_file() else ""
-        for pattern in (r"^PROGRAM=\$\{PROGRAM:-(\S+)\}$", r"^ExecStart=(\S+)$"):
+        for pattern in (r"^PROGRAM=(\S+)$", r"^ExecStart=(\S+)"):
             m = re.search(pattern, text, re.M)
             if m:
                 programs[str(path.relative_to(root))] = m.group(1)
@@ -119,6 +120,7 @@ class Components(unittest.TestCase):
         stage(self.tmp)
         programs = boot_programs(self.tmp)
         self.assertEqual(len(programs), 2, programs)
+        self.assertIn("/usr/bin/do_before_app", programs.values())
         for boot_file, program in programs.items():
             with self.subTest(boot_file):
                 self.assertTrue(os.access(self.tmp / program.lstrip("/"), os.X_OK), program)
@@ -278,7 +280,8 @@ class VendorCrossBuild(unittest.TestCase):
         stage(image, build=build)
         self.assertEqual(files_under(image), DEFAULT_PREFIX_IMAGE)
         programs = boot_programs(image)
-        self.assertEqual(set(programs.values()), {"/usr/local/bin/do_before_app"}, programs)
+        self.assertEqual(set(programs.values()),
+                         {"/usr/local/bin/do_before_app", "/usr/local/etc/init.d/do_before_app"}, programs)
         bare_of_build_paths(self, image, build)
 
     def test_a_tinyxml_missing_from_the_sysroot_stops_configure_saying_where(self):
