@@ -7,8 +7,9 @@ and later, uClibc-ng) have it."""
 import argparse
 import re
 import subprocess
-import sys
 import unittest
+
+import driver
 
 ARGS = None
 
@@ -147,8 +148,8 @@ def main():
     parser.add_argument("--nm", required=True)
     parser.add_argument("--time-bits", type=int, required=True)
     parser.add_argument("--binary", dest="binaries", action="append", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS = driver.options(parser)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

@@ -9,8 +9,9 @@ information; an object without that record fails, as it cannot be checked."""
 import argparse
 import re
 import subprocess
-import sys
 import unittest
+
+import driver
 
 ARGS = None
 
@@ -43,9 +44,9 @@ def main():
     parser.add_argument("--standard", required=True)
     parser.add_argument("--objects", required=True, action="append",
                         help="object files, separated by ';'")
-    ARGS, rest = parser.parse_known_args()
+    ARGS = driver.options(parser)
     ARGS.objects = [p for arg in ARGS.objects for p in arg.split(";") if p]
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

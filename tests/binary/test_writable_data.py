@@ -7,8 +7,9 @@ writable memory, filled at start-up, and shows up here."""
 import argparse
 import re
 import subprocess
-import sys
 import unittest
+
+import driver
 
 ARGS = None
 
@@ -78,9 +79,9 @@ def main():
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--objects", required=True, action="append",
                         help="object files, separated by ';'")
-    ARGS, rest = parser.parse_known_args()
+    ARGS = driver.options(parser)
     ARGS.objects = [p for arg in ARGS.objects for p in arg.split(";") if p]
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@ them and ends, and touches neither the profile, nor the clock, nor the RTC,
 on boards where a run without arguments changes both."""
 
 import argparse
-import sys
 import unittest
 
+import driver
 from simboard import MIN_TIME, Board, Runner, add_runner_arguments
 
 RUNNER = None  # set from the command line
@@ -85,10 +85,10 @@ def main():
     parser = argparse.ArgumentParser()
     add_runner_arguments(parser)
     parser.add_argument("--version", required=True, help="the project's version")
-    args, rest = parser.parse_known_args()
+    args = driver.options(parser)
     RUNNER = Runner.from_arguments(args)
     VERSION = args.version
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

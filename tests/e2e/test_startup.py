@@ -5,10 +5,10 @@ Each scenario compares the exact bytes of the log, the exit status, the clock
 and RTC events in order, and the final system clock and RTC."""
 
 import argparse
-import sys
 import time
 import unittest
 
+import driver
 from simboard import FIFO, MIN_TIME, Board, Runner, add_runner_arguments, file_line
 
 RUNNER = None  # set from the command line
@@ -432,10 +432,10 @@ def main():
     parser = argparse.ArgumentParser()
     add_runner_arguments(parser)
     parser.add_argument("--time-bits", type=int, choices=(32, 64), required=True, help="the program's time_t")
-    args, rest = parser.parse_known_args()
+    args = driver.options(parser)
     RUNNER = Runner.from_arguments(args)
     TIME_BITS = args.time_bits
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

@@ -5,9 +5,9 @@ and each of them works when bound by name inside the running program."""
 import argparse
 import re
 import subprocess
-import sys
 import unittest
 
+import driver
 from simboard import Board, Runner
 
 ARGS = None
@@ -47,8 +47,8 @@ def main():
     for opt in ("--exe", "--lib", "--probe", "--nm"):
         parser.add_argument(opt, required=True)
     parser.add_argument("--emulator", default="")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS = driver.options(parser)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

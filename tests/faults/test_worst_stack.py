@@ -13,16 +13,15 @@ stack of bench/memory/load_footprint under the emulator.
 
 import argparse
 import os
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
+import driver
+import worst_profiles
+from simboard import Board, Runner
+
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "e2e"))
-sys.path.insert(0, str(HERE))
-from simboard import Board, Runner  # noqa: E402
-import worst_profiles  # noqa: E402
 
 EXAMPLE = HERE.parents[1] / "examples" / "dvr.xml"
 RTC_SECONDS = 1700000000
@@ -67,8 +66,8 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--lib", required=True)
     parser.add_argument("--stack-kib", type=int, required=True, help="the stack a device must allow, in KiB")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest)
+    ARGS = driver.options(parser)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

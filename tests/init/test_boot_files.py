@@ -12,11 +12,12 @@ import shutil
 import shlex
 import stat
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
+
+import driver
 
 ARGS = None
 SHELL = None  # the command that runs the init script, from the command line
@@ -661,7 +662,7 @@ def main():
     parser.add_argument("--profile-dir", required=True, help="the profile folder the build was configured with")
     parser.add_argument("--run-dir", required=True, help="the run folder the build was configured with")
     parser.add_argument("--start-timeout", required=True, help="the bound the build was configured with")
-    ARGS, rest = parser.parse_known_args()
+    ARGS = driver.options(parser)
     global SHELL, SCRIPT, DEFAULTS
     SCRIPT = "etc/init.d/" + ARGS.init_script
     DEFAULTS = ARGS.defaults_file.lstrip("/")
@@ -670,7 +671,7 @@ def main():
     if not found:
         parser.error("%s not found (Debian package %s)" % (SHELL[0], SHELL[0]))
     SHELL[0] = found
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

@@ -37,8 +37,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import driver
+
 BOOT_FILES = Path(__file__).resolve().parent.parent.parent / "init" / "boot_files.cmake"
-SKIP = 77
 
 # What the script may find at a step: the boot's name, and the run folder.
 BOOT_IDS = ("unreadable", "A", "B")
@@ -392,7 +393,7 @@ def main():
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--shell", action="append", default=[], help="a shell that runs the init script, e.g. 'busybox sh'")
     parser.add_argument("--inside", help=argparse.SUPPRESS)
-    ARGS, rest = parser.parse_known_args()
+    ARGS = driver.options(parser)
     if ARGS.inside:
         inside(ARGS.inside, ARGS.cmake)
         return 0
@@ -402,15 +403,9 @@ def main():
             parser.error("%s not found (Debian package %s)" % (name, name))
     ok, why = mounts_possible()
     if not ok:
-        # The test command runs as root, where mounts work: there a refusal
-        # is a fault of the set-up, not a reason to pass.
-        if os.environ.get("DBA_REQUIRE_PREREQUISITES") == "1":
-            print("FAILED: no mount namespace (%s) (DBA_REQUIRE_PREREQUISITES=1)" % why, flush=True)
-            return 1
-        print("SKIPPED: no mount namespace: %s" % why, flush=True)
-        return SKIP
-    prog = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
-    return 0 if prog.result.wasSuccessful() else 1
+        # The test command runs as root, where mounts work.
+        return driver.prerequisite_missing("no mount namespace: %s" % why)
+    return driver.run_tests(exit=False)
 
 
 if __name__ == "__main__":

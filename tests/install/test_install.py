@@ -13,10 +13,11 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path
+
+import driver
 
 ARGS = None
 TABLE_MARK = "<!-- install components:"
@@ -306,8 +307,8 @@ def main():
     parser.add_argument("--no-schema", action="store_true", help="the build makes no dvr.xsd")
     parser.add_argument("--vendor-sysroot", type=Path, help="the sysroot of the vendor's cross build (none: no such build)")
     parser.add_argument("--vendor-triplet", default="arm-linux-gnueabi")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS = driver.options(parser)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

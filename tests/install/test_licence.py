@@ -8,9 +8,10 @@ import argparse
 import fnmatch
 import re
 import subprocess
-import sys
 import unittest
 from pathlib import Path
+
+import driver
 
 ARGS = None
 SPDX_LINE = re.compile(r"SPDX-License-Identifier: \S")
@@ -62,8 +63,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", type=Path, required=True)
     parser.add_argument("--reuse", default="reuse")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS = driver.options(parser)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

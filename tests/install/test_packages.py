@@ -18,6 +18,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import driver
+
 ARGS = None
 SOURCE = Path(__file__).resolve().parents[2]
 SCRIPT = SOURCE / "scripts" / "device-requirements.py"
@@ -266,8 +268,8 @@ def main():
     parser.add_argument("--programs", nargs="+", required=True, help="the programs the package carries")
     parser.add_argument("--sc-dump", help="the build's own sc_dump")
     parser.add_argument("--examples", type=Path)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS = driver.options(parser)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

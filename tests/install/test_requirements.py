@@ -16,6 +16,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import driver
+
 ARGS = None
 SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "device-requirements.py"
 PROGRAM = "usr/bin/do_before_app"
@@ -165,8 +167,8 @@ def main():
     parser.add_argument("--tinyxml", default="", help="TinyXML's library, for the configure check")
     parser.add_argument("--other-library", default="", help="a library that is not TinyXML")
     parser.add_argument("--sysroot", default="", help="the sysroot the build took the target's libraries from")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS = driver.options(parser)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

@@ -32,12 +32,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import driver
 import vmboard
+from simboard import MIN_TIME, file_line
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-from simboard import MIN_TIME, file_line  # noqa: E402
-
-SKIP = 77
 # Where the build's install rules stage the image, once per run.
 STAGING = tempfile.TemporaryDirectory(prefix="dba-image-")
 
@@ -278,7 +276,7 @@ def main():
     parser.add_argument("--qemu", default="", help="qemu-system-* to use (default: the board's, from PATH)")
     parser.add_argument("--time-bits", type=int, choices=(32, 64), default=32, help="the program's time_t")
     parser.add_argument("--list", action="store_true", help="print the names of the board's scenarios and end")
-    args, rest = parser.parse_known_args()
+    args = driver.options(parser)
     global BOARD
     BOARD = vmboard.BOARDS[args.board]
     if args.list:
@@ -290,15 +288,8 @@ def main():
     try:
         _prerequisites(args)
     except vmboard.Unavailable as e:
-        # The test command installs every prerequisite, so there a missing
-        # one is a fault of the set-up, not a reason to pass.
-        if os.environ.get("DBA_REQUIRE_PREREQUISITES") == "1":
-            print("FAILED: %s (DBA_REQUIRE_PREREQUISITES=1)" % e, flush=True)
-            return 1
-        print("SKIPPED: %s" % e, flush=True)
-        return SKIP
-    prog = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
-    return 0 if prog.result.wasSuccessful() else 1
+        return driver.prerequisite_missing(str(e))
+    return driver.run_tests(exit=False)
 
 
 if __name__ == "__main__":

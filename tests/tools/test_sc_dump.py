@@ -20,6 +20,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+import driver
 from sc_dump_files import run_on_files
 
 TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
@@ -1700,7 +1701,7 @@ def main():
     parser.add_argument("--emulator", default="", help="command that runs a target program")
     parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")
     parser.add_argument("tool")
-    args, rest = parser.parse_known_args()
+    args = driver.options(parser)
     global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, MAN_PAGE, VERSION
     # The tool runs in a folder of its own.
     TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
@@ -1712,11 +1713,10 @@ def main():
     if not SIMBOARD:
         ProbeOnTheSimulatedBoard.__unittest_skip__ = True
         ProbeOnTheSimulatedBoard.__unittest_skip_why__ = "no simulated board in a cross build"
-    result = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result
-    if not result.wasSuccessful():
+    if driver.run_tests(exit=False) != 0:
         sys.exit(1)
     # A whole run shows every check of the table on a real file.
-    if not rest:
+    if not driver.test_arguments():
         unseen = [name for name, _, _ in help_checks() if name not in SEEN_CHECKS]
         if unseen:
             print("checks no test shows on a file: %s" % ", ".join(unseen), file=sys.stderr)

@@ -10,9 +10,9 @@ import argparse
 import json
 import os
 import shlex
-import sys
 import unittest
 
+import driver
 from sc_dump_files import run_on_files
 from simboard import MIN_TIME, Board, Runner, add_runner_arguments
 
@@ -121,12 +121,12 @@ def main():
     parser.add_argument("--examples", required=True)
     parser.add_argument("--tool-emulator", default="", help="command that runs a target sc_dump")
     parser.add_argument("tool")
-    args, rest = parser.parse_known_args()
+    args = driver.options(parser)
     global TOOL, EXAMPLES, RUNNER
     TOOL = shlex.split(args.tool_emulator) + [os.path.abspath(args.tool)]
     EXAMPLES = os.path.abspath(args.examples)
     RUNNER = Runner.from_arguments(args)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    driver.run_tests()
 
 
 if __name__ == "__main__":

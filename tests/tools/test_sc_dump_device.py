@@ -15,6 +15,8 @@ import sys
 import tempfile
 import unittest
 
+import driver
+
 HOST = []
 DEVICE = []
 EXAMPLES = ""
@@ -84,17 +86,15 @@ def main():
     parser.add_argument("--emulator", required=True, help="command that runs a target program")
     parser.add_argument("--examples", required=True)
     parser.add_argument("tool", help="the device's sc_dump")
-    args, rest = parser.parse_known_args()
+    args = driver.options(parser)
     global HOST, DEVICE, EXAMPLES
     if not os.access(args.host, os.X_OK):
-        print("no host sc_dump at %s: build the default preset first" % args.host)
-        # Under the test command, which builds the default preset first, a
-        # missing host tool is a fault, not a reason to pass.
-        sys.exit(1 if os.environ.get("DBA_REQUIRE_PREREQUISITES") == "1" else 77)
+        # The test command builds the default preset first.
+        sys.exit(driver.prerequisite_missing("no host sc_dump at %s: build the default preset first" % args.host))
     HOST = [os.path.abspath(args.host)]
     DEVICE = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLES = os.path.abspath(args.examples)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    driver.run_tests()
 
 
 if __name__ == "__main__":
