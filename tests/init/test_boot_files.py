@@ -218,9 +218,15 @@ class Staging(unittest.TestCase):
         # What the init script's tests make with places of their own is what
         # the build makes with its own.
         stage(self.tmp / "image", "boot-files")
+        # The places the install gives the program and the script, as the
+        # staged files name them.
+        script = (self.tmp / "image" / SCRIPT).read_text()
+        unit = (self.tmp / "image" / UNIT).read_text()
+        started = re.search(r"^ExecStart=(\S+) start$", unit, re.M).group(1)
         make_boot_files(
             self.tmp / "made",
-            DBA_BOOT_PROGRAM="/" + PROGRAM,
+            DBA_BOOT_PROGRAM=setting(script, "PROGRAM"),
+            DBA_INIT_SCRIPT_DIR=os.path.dirname(started),
             DBA_PROFILE_DIR=ARGS.profile_dir,
             DBA_RUN_DIR=ARGS.run_dir,
             DBA_START_TIMEOUT=ARGS.start_timeout,
