@@ -221,7 +221,7 @@ if(DBA_DEB_PACKAGE STREQUAL "device")
   # them on install and never start the program (cmake/debian/*.in).
   set(DBA_DEB_UNIT do_before_app.service)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CPACK_DBA_CONTROL}/conffiles)
-  foreach(script postinst prerm postrm)
+  foreach(script postinst postrm)
     configure_file(${CPACK_DBA_DEBIAN}/${script}.in ${CPACK_DBA_CONTROL}/${script} @ONLY)
     list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CPACK_DBA_CONTROL}/${script})
   endforeach()

@@ -152,9 +152,10 @@ START = re.compile(r"\b(start|restart|try-restart|reload-or-restart|try-reload-o
 
 def scenarios(unit, script):
     """(name, [(script, arguments)], was-enabled, systemd runs, init script
-    there, the calls expected). dpkg runs an upgrade as the old prerm, then
-    the new postinst; a removal as prerm, the files' removal, postrm; a purge
-    after the conffiles' removal."""
+    there, the calls expected). dpkg runs the new postinst after an upgrade's
+    unpacking, postrm after a removal's, and postrm again on a purge, after
+    the conffiles' removal. There is no prerm: the unit refuses a stop, and
+    the program ended long before."""
     reload = ["systemctl --system daemon-reload"]
     enable = ["deb-systemd-helper unmask " + unit, "deb-systemd-helper --quiet was-enabled " + unit]
     rcd = ["update-rc.d %s defaults" % script]
@@ -165,18 +166,14 @@ def scenarios(unit, script):
         rows += [
             ("install" + tag, [("postinst", ["configure"])], True, systemd, True,
              enable + ["deb-systemd-helper enable " + unit] + running + rcd),
-            ("upgrade of an enabled unit" + tag, [("prerm", ["upgrade", ARGS.version]), ("postinst", ["configure", "0.9"])],
+            ("upgrade of an enabled unit" + tag, [("postinst", ["configure", "0.9"])],
              True, systemd, True, enable + ["deb-systemd-helper enable " + unit] + running + rcd),
-            ("upgrade of a unit the administrator disabled" + tag,
-             [("prerm", ["upgrade", ARGS.version]), ("postinst", ["configure", "0.9"])],
+            ("upgrade of a unit the administrator disabled" + tag, [("postinst", ["configure", "0.9"])],
              False, systemd, True, enable + ["deb-systemd-helper update-state " + unit] + running + rcd),
-            ("remove" + tag, [("prerm", ["remove"]), ("postrm", ["remove"])], True, systemd, True,
-             (["deb-systemd-invoke stop " + unit] if systemd else [])
-             + ["deb-systemd-helper --quiet was-enabled " + unit, "deb-systemd-helper purge " + unit] + running),
-            ("remove of a unit the administrator disabled" + tag, [("prerm", ["remove"]), ("postrm", ["remove"])],
-             False, systemd, True,
-             (["deb-systemd-invoke stop " + unit] if systemd else [])
-             + ["deb-systemd-helper --quiet was-enabled " + unit] + running),
+            ("remove" + tag, [("postrm", ["remove"])], True, systemd, True,
+             ["deb-systemd-helper --quiet was-enabled " + unit, "deb-systemd-helper purge " + unit] + running),
+            ("remove of a unit the administrator disabled" + tag, [("postrm", ["remove"])],
+             False, systemd, True, ["deb-systemd-helper --quiet was-enabled " + unit] + running),
             ("purge" + tag, [("postrm", ["purge"])], True, systemd, False,
              ["deb-systemd-helper purge " + unit, "update-rc.d %s remove" % script]),
         ]
@@ -194,7 +191,7 @@ class MaintainerScripts(unittest.TestCase):
         cls.control = tmp / "control"
         run(["dpkg-deb", "--control", DEB, cls.control])
         listing = run(["dpkg-deb", "--contents", DEB]).stdout
-        cls.scripts = [p.name for p in cls.control.iterdir() if p.name in ("postinst", "prerm", "postrm")]
+        cls.scripts = [p.name for p in cls.control.iterdir() if p.name in ("preinst", "postinst", "prerm", "postrm")]
         cls.units = re.findall(r"\./(?:usr/)?lib/systemd/system/(\S+\.service)$", listing, re.M)
         cls.init_scripts = re.findall(r"\./etc/init\.d/(\S+)$", listing, re.M)
 
@@ -233,7 +230,7 @@ class MaintainerScripts(unittest.TestCase):
     def test_each_scenario_calls_what_debhelper_would_and_starts_nothing(self):
         if not self.scripts:
             self.skipTest("the package has no maintainer scripts")
-        self.assertEqual(sorted(self.scripts), ["postinst", "postrm", "prerm"])
+        self.assertEqual(sorted(self.scripts), ["postinst", "postrm"])
         self.assertEqual((len(self.units), len(self.init_scripts)), (1, 1), "one unit and one init script")
         unit, script = self.units[0], self.init_scripts[0]
         for name, steps, was_enabled, systemd, there, expected in scenarios(unit, script):
