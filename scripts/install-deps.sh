@@ -15,8 +15,9 @@ set -euo pipefail
 # dependencies; lintian checks the packages.
 host_pkgs=(cmake g++ make pkg-config libtinyxml-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev python3 util-linux
     libxml2-utils systemd dpkg-dev lintian)
-# reuse: every file of the tree says its licence.
-host_pkgs+=(reuse)
+# reuse: every file of the tree says its licence. diffoscope: what differs
+# between two builds that should be the same.
+host_pkgs+=(reuse diffoscope-minimal)
 # The init script runs under each shell a device may have; the manual pages
 # are checked by both formatters.
 host_pkgs+=(dash busybox mandoc groff)

@@ -7,7 +7,11 @@ recipes/, so that the recipes are what is tested. Each staging must hold the
 same files at the same places (but for the init script's name and the unit's
 folder, which the recipe chooses), boot files that start the staged program,
 nothing with a run path or a build folder's path in it, and a program that
-runs on the simulated board under the emulator."""
+runs on the simulated board under the emulator.
+
+Reproducible: the same sources, copied to two folders of different names and
+path lengths and built there at two different times, install the same bytes
+and make the same Debian package."""
 
 import argparse
 import os
@@ -17,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -419,6 +424,66 @@ class BuildSystems(unittest.TestCase):
                 shutil.rmtree(work)
 
 
+def build_and_package(t, src: Path, build: Path, stage: Path, target: Target):
+    """The standard form: a toolchain file with the compilers and the
+    sysroot, the prefix /usr, the install staged with DESTDIR; then cpack."""
+    toolchain = build.parent / "toolchain.cmake"
+    toolchain.write_text("set(CMAKE_SYSTEM_NAME Linux)\nset(CMAKE_SYSTEM_PROCESSOR arm)\n"
+                         "set(CMAKE_C_COMPILER %s)\nset(CMAKE_CXX_COMPILER %s)\nset(CMAKE_SYSROOT %s)\n"
+                         % (target.cc, target.cxx, target.sysroot))
+    env = dict(os.environ)
+    env.pop("SOURCE_DATE_EPOCH", None)
+    sh(["cmake", "-S", src, "-B", build, "-DCMAKE_TOOLCHAIN_FILE=%s" % toolchain, "-DCMAKE_INSTALL_PREFIX=/usr"],
+       build.parent, env, "configure")
+    sh(["cmake", "--build", build, "-j", jobs()], build.parent, env, "build")
+    sh(["cmake", "--install", build], build.parent, dict(env, DESTDIR=str(stage)), "install")
+    sh(["cpack", "--config", build / "CPackConfig.cmake", "-B", stage.parent / "packages"], build, env, "cpack")
+    return sorted((stage.parent / "packages").glob("*.deb"))
+
+
+class Reproducible(unittest.TestCase):
+    def test_two_folders_at_two_times_give_the_same_bytes(self):
+        with tempfile.TemporaryDirectory(prefix="dba-reproducible-") as tmp:
+            made = []
+            for folder in ("a/src", "a-folder-with-a-much-longer-name/do_before_app-sources"):
+                src = Path(tmp) / folder
+                src.mkdir(parents=True)
+                copy_source(src)
+                if made:
+                    # A later time: the sources' times too.
+                    time.sleep(1.1)
+                    for p in src.rglob("*"):
+                        os.utime(p, None)
+                build = src.parent / ("build-" + str(len(made)) * (1 + 9 * len(made)))
+                build.mkdir()
+                stage = src.parent / "staging"
+                debs = build_and_package(self, src, build, stage, Target(ARGS))
+                self.assertEqual([d.name for d in debs], ["do-before-app_%s_%s.deb" % (ARGS.version, ARGS.deb_arch)])
+                made.append((stage, debs[0]))
+            (stage_a, deb_a), (stage_b, deb_b) = made
+            self.assertEqual(files_under(stage_a), files_under(stage_b))
+            self.assertIn("usr/bin/do_before_app", files_under(stage_a))
+            differ = [name for name in files_under(stage_a)
+                      if (stage_a / name).read_bytes() != (stage_b / name).read_bytes()]
+            if deb_a.read_bytes() != deb_b.read_bytes():
+                differ.append(deb_a.name)
+            self.assertEqual(differ, [], self.explain(made, differ))
+
+    @staticmethod
+    def explain(made, differ):
+        """diffoscope's account of the differences, where it is installed."""
+        if not shutil.which("diffoscope"):
+            return "(diffoscope, Debian package diffoscope-minimal, would say how they differ)"
+        (stage_a, deb_a), (stage_b, deb_b) = made
+        text = []
+        for name in differ:
+            a, b = (deb_a, deb_b) if name == deb_a.name else (stage_a / name, stage_b / name)
+            out = subprocess.run(["diffoscope", "--no-progress", "--text", "-", str(a), str(b)],
+                                 capture_output=True, text=True)
+            text.append(out.stdout[:6000] + out.stderr[:2000])
+        return "\n".join(text)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -430,6 +495,7 @@ def main():
     parser.add_argument("--lib", required=True, help="the suite's board library, built for the target")
     parser.add_argument("--base", required=True, help="the suite's stand-in base library, built for the target")
     parser.add_argument("--emulator", required=True)
+    parser.add_argument("--version", required=True, help="the project's version")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
