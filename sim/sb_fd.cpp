@@ -36,7 +36,7 @@ void sb_track(int fd, Tracked t)
     tracked()[fd] = std::move(t);
 }
 
-const Tracked *sb_lookup(int fd)
+Tracked *sb_lookup(int fd)
 {
     const auto it = tracked().find(fd);
     if (it == tracked().end())

@@ -22,6 +22,7 @@ struct Tracked {
     std::string open_dir; // the board folder at the open
     dev_t dev = 0;        // identity of the open file, so that a number
     ino_t ino = 0;        // reused behind the library's back is not taken for it
+    long long size = -1;  // GPIO: the file's size as the board last left it
 };
 
 // One lock for all of the library's state, the events file included, so
@@ -35,7 +36,7 @@ void sb_track(int fd, Tracked t);
 // The tracked file behind fd, or null. A descriptor closed without passing
 // through this library (a close inside the C library, say) may come back as
 // another file under the same number: that one is not ours.
-const Tracked *sb_lookup(int fd);
+Tracked *sb_lookup(int fd);
 // Stops tracking fd; true, with what it was, when it was tracked.
 bool sb_untrack(int fd, Tracked *was);
 void sb_forget(int fd);

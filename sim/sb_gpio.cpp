@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -72,6 +73,27 @@ int gpio_direction_write(int fd, const Tracked &t, const void *buf, size_t count
     return EINVAL;
 }
 
+long long file_size(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 ? (long long)st.st_size : -1;
+}
+
+// The C library's own writes (stdio's) reach the file without passing
+// through the board, as they would reach sysfs: a file that grew since the
+// board last left it took such bytes, and they are recorded.
+void note_stray_bytes(int fd, const Tracked &t)
+{
+    const long long size = file_size(fd);
+    if (t.size < 0 || size <= t.size)
+        return;
+    std::string bytes((size_t)(size - t.size), '\0');
+    const ssize_t n = pread(fd, &bytes[0], bytes.size(), (off_t)t.size);
+    bytes.resize(n > 0 ? (size_t)n : 0);
+    sb_event(sb_board_of(t),
+             "gpio_stray " + t.shown + " " + sb_c_quote(bytes.data(), bytes.size()));
+}
+
 } // namespace
 
 const char *sb_gpio_rest(const char *path)
@@ -100,7 +122,9 @@ int sb_gpio_open(const std::string &dir, const char *path, const char *rest, int
         errno = err;
         return -1;
     }
-    sb_track(fd, Tracked{gpio_kind(file), path, file, dir});
+    Tracked t{gpio_kind(file), path, file, dir};
+    t.size = file_size(fd);
+    sb_track(fd, t);
     return fd;
 }
 
@@ -108,6 +132,7 @@ ssize_t sb_gpio_write(int fd, const Tracked &t, const void *buf, size_t count)
 {
     static const auto real_write = SB_REAL(write);
     std::lock_guard<std::mutex> hold(sb_lock());
+    note_stray_bytes(fd, t);
     ssize_t result = (ssize_t)count;
     int err = 0;
     const int flags = fcntl(fd, F_GETFL);
@@ -128,9 +153,16 @@ ssize_t sb_gpio_write(int fd, const Tracked &t, const void *buf, size_t count)
 
     sb_event(sb_board_of(t), "gpio_write " + sb_outcome(err) + " " + t.shown + " " +
                                  sb_c_quote(buf, buf != nullptr ? count : 0));
+    if (Tracked *stored = sb_lookup(fd))
+        stored->size = file_size(fd);
     if (err != 0) {
         errno = err;
         return -1;
     }
     return result;
+}
+
+void sb_gpio_closing(int fd, const Tracked &t)
+{
+    note_stray_bytes(fd, t);
 }

@@ -20,3 +20,5 @@ int sb_gpio_open(const std::string &dir, const char *path, const char *rest, int
 
 // A write on a tracked GPIO descriptor, as write(2). Takes the board lock.
 ssize_t sb_gpio_write(int fd, const Tracked &t, const void *buf, size_t count);
+// Before the close of a GPIO descriptor; expects the board lock held.
+void sb_gpio_closing(int fd, const Tracked &t);

@@ -185,8 +185,12 @@ SB_EXPORT int close(int fd)
     {
         std::lock_guard<std::mutex> hold(sb_lock());
         Tracked was;
-        if (sb_untrack(fd, &was) && was.kind == FdKind::rtc)
-            sb_rtc_closed(sb_board_of(was), fd);
+        if (sb_untrack(fd, &was)) {
+            if (was.kind == FdKind::rtc)
+                sb_rtc_closed(sb_board_of(was), fd);
+            else
+                sb_gpio_closing(fd, was);
+        }
     }
     return real(fd);
 }

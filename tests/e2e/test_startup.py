@@ -373,7 +373,7 @@ class ClosedDescriptors(unittest.TestCase):
                     run.gpio, {4: {"direction": b"in\n", "value": b"0\n"}, 5: {"direction": b"in\n", "value": b"1\n"}}
                 )
                 self.assertEqual(
-                    run.events_of("gpio_write", "rtc_write"),
+                    run.events_of("gpio_write", "gpio_stray", "rtc_write"),
                     ['gpio_write ok /sys/class/gpio/gpio%d/direction "in\\0"' % line for line in (4, 5)],
                 )
 

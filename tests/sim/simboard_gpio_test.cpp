@@ -179,6 +179,32 @@ TEST_F(GpioTest, EventsShowTheBytesInCNotation)
               R"(gpio_write ok /sys/class/gpio/gpio4/value "a\"b\\c\t\r\n\0007\001f\x7f\0")");
 }
 
+TEST_F(GpioTest, BytesThatBypassTheBoardAreRecorded)
+{
+    // The C library's own writes (stdio's) do not pass through the board: the
+    // bytes a file took behind its back show at its next write or close.
+    put("gpio/gpio4/direction", "out\n");
+    int fd = open("/sys/class/gpio/gpio4/direction", O_RDWR);
+    EXPECT_EQ(read_all(fd), "out\n");
+    ASSERT_EQ(syscall(SYS_write, fd, "log\n", 4), 4);
+    EXPECT_EQ(write(fd, "in", 3), 3);
+    ASSERT_EQ(syscall(SYS_write, fd, "more", 4), 4);
+    close(fd);
+    // A file written only through the board records nothing more.
+    fd = open("/sys/class/gpio/gpio4/direction", O_RDWR);
+    EXPECT_EQ(write(fd, "out", 4), 4);
+    close(fd);
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "gpio_open ok /sys/class/gpio/gpio4/direction",
+                            R"(gpio_stray /sys/class/gpio/gpio4/direction "log\n")",
+                            R"(gpio_write ok /sys/class/gpio/gpio4/direction "in\0")",
+                            // At the descriptor's offset, past the replaced content.
+                            R"(gpio_stray /sys/class/gpio/gpio4/direction "\0\0\0\0\0more")",
+                            "gpio_open ok /sys/class/gpio/gpio4/direction",
+                            R"(gpio_write ok /sys/class/gpio/gpio4/direction "out\0")",
+                        }));
+}
+
 TEST_F(GpioTest, ClosedNumbersAndOtherFilesArePlain)
 {
     put("gpio/gpio4/direction", "out\n");
