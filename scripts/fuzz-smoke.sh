@@ -35,7 +35,7 @@ scripts/install-deps.sh host fuzz
 
 start=$SECONDS
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "${DBA_JOBS:-$(nproc)}"   # DBA_JOBS, as scripts/test.sh takes it
 echo "== fuzz: built in $((SECONDS - start)) s"
 
 out=build/fuzz/smoke

@@ -5,6 +5,7 @@
 #   scripts/run-example.sh                      the example profile examples/dvr.xml
 #   scripts/run-example.sh --profile FILE       your own profile (a path from where you are)
 # Other arguments go to sim/simboard-run (see sim/simboard-run --help).
+# DBA_JOBS=N builds with N jobs at most (default: every core).
 set -euo pipefail
 here=$PWD
 cd "$(dirname "$0")/.."
@@ -31,8 +32,16 @@ done
 # A relative path is taken from where the script was called.
 [ "$profile" = examples/dvr.xml ] || case "$profile" in /*) ;; *) profile=$here/$profile ;; esac
 [ -f "$profile" ] || { echo "run-example: no such profile: $profile" >&2; exit 2; }
+# DBA_JOBS caps the build's parallel jobs (default: every core).
+jobs=${DBA_JOBS:-$(nproc)}
+case "$jobs" in
+'' | *[!0-9]* | 0)
+    echo "run-example: DBA_JOBS must be a positive whole number, not '$jobs'" >&2
+    exit 2
+    ;;
+esac
 
 scripts/install-deps.sh host
 cmake --preset default >/dev/null
-cmake --build --preset default --target do_before_app simboard
+cmake --build --preset default -j "$jobs" --target do_before_app simboard
 exec sim/simboard-run --profile "$profile" ${rest[@]+"${rest[@]}"}

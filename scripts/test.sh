@@ -4,14 +4,22 @@
 # and UndefinedBehaviorSanitizer, the device's 32-bit ARM build under qemu (as
 # it is, and with a 64-bit time_t), the ARMv5TE and MIPS32 builds under qemu
 # on those cores, the clock tests under ThreadSanitizer, and each fuzz target
-# for a short while; then the product alone in C++14. Nothing it runs may set
+# for a short while; then the product alone in C++14, and the host suite
+# with clang 13. DBA_JOBS=N caps the parallel jobs. Nothing it runs may set
 # the real clock: as root, every suite runs without CAP_SYS_TIME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh host armhf armel mipsel system
 
-jobs=$(nproc)
+# DBA_JOBS caps the build's and the tests' parallel jobs (default: every core).
+jobs=${DBA_JOBS:-$(nproc)}
+case "$jobs" in
+'' | *[!0-9]* | 0)
+    echo "test: DBA_JOBS must be a positive whole number, not '$jobs'" >&2
+    exit 2
+    ;;
+esac
 # Everything a test needs is installed above: a test that would skip for a
 # missing prerequisite (the emulated board's kernel, the host's sc_dump) fails.
 export DBA_REQUIRE_PREREQUISITES=1
@@ -41,3 +49,6 @@ scripts/fuzz-smoke.sh
 # (installed for the fuzz targets); its binary checks run on what comes out.
 run_suite cxx14-gcc
 run_suite cxx14-clang
+# The whole host suite with clang 13, which Debian 12 ships beside clang 14,
+# in the product's standard C++14 and MinSizeRel, as a user may build it.
+run_suite clang13

@@ -53,7 +53,7 @@ def writable_objects(path):
 
 
 # How the demanglers name a local static that the compiler renamed.
-CLONE_SUFFIX = re.compile(r"( \(\.\d+\)| \[clone \.\d+\])$")
+CLONE_SUFFIX = re.compile(r"( \((?:\.\d+)+\)| \[clone \.\d+\])$")
 
 
 def allowed(name):

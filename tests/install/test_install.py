@@ -82,7 +82,7 @@ def bare_of_build_paths(test: unittest.TestCase, root: Path, build: Path):
         if not path.is_file():
             continue
         data = path.read_bytes()
-        test.assertNotIn(build_path, data, path)
+        test.assertFalse(build_path in data, "%s has %s in it" % (path, build_path.decode()))
         if data.startswith(b"\x7fELF"):
             out = subprocess.run([ARGS.readelf, "-d", str(path)], capture_output=True, text=True, check=True)
             test.assertNotRegex(out.stdout, r"\((RPATH|RUNPATH)\)", path)
@@ -138,7 +138,7 @@ class Components(unittest.TestCase):
                 cmd = [ARGS.cmake, "--install", str(ARGS.build), "--prefix", str(other)]
                 out = subprocess.run(cmd + (["--component", component] if component else []),
                                      capture_output=True, text=True)
-                self.assertNotEqual(out.returncode, 0)
+                self.assertNotEqual(out.returncode, 0, "the install to %s was not refused" % other)
                 # CMake wraps an error's text at a width that depends on the paths in it.
                 self.assertIn("keep the prefix and set DESTDIR", " ".join(out.stderr.split()))
                 self.assertFalse(other.exists())
