@@ -7,7 +7,8 @@ recipes/, so that the recipes are what is tested. Each staging must hold the
 same files at the same places (but for the init script's name and the unit's
 folder, which the recipe chooses), boot files that start the staged program,
 nothing with a run path or a build folder's path in it, and a program that
-runs on the simulated board under the emulator.
+runs on the simulated board under the emulator. The recipes' host packages
+of sc_dump, built on the PC their way, install the tool and its schema only.
 
 Reproducible: the same sources, copied to two folders of different names and
 path lengths and built there at two different times, install the same bytes
@@ -25,14 +26,15 @@ import time
 import unittest
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-SOURCE = HERE.parents[1]
-sys.path.insert(0, str(HERE.parent / "e2e"))
-from simboard import Board, Runner  # noqa: E402
+import driver
+from simboard import Board, Runner
+
+SOURCE = Path(__file__).resolve().parents[2]
 
 ARGS = None
 BUILDROOT_MK = SOURCE / "recipes/buildroot/package/do-before-app/do-before-app.mk"
 YOCTO_BB = SOURCE / "recipes/yocto/recipes-core/do-before-app/do-before-app_1.0.bb"
+YOCTO_NATIVE_BB = YOCTO_BB.with_name("do-before-app-native_1.0.bb")
 
 # What every staging holds, with the two places a recipe may choose.
 STAGED = ["etc/default/do_before_app", "etc/init.d/{init}", "usr/bin/do_before_app", "{unitdir}/do_before_app.service"]
@@ -79,20 +81,25 @@ def copy_source(dest: Path):
             [n for n in names if n in ("build", "out", "staging")] if Path(d) == SOURCE else []) + [".git"])
 
 
-def buildroot_conf_opts(config):
-    """DO_BEFORE_APP_CONF_OPTS as make evaluates the package's .mk for a
-    configuration, Buildroot's own macros left out."""
+def buildroot_variable(name, config):
+    """A variable of the package's .mk as make evaluates it for a
+    configuration (Buildroot's own variables as CONFIG gives them), Buildroot's
+    macros left out."""
     program = "BR2_EXTERNAL_DO_BEFORE_APP_PATH := %s\n" % BUILDROOT_MK.parents[2]
     program += "".join("%s := %s\n" % kv for kv in config.items())
-    program += "include %s\nprint: ; @printf '%%s\\n' '$(DO_BEFORE_APP_CONF_OPTS)'\n" % BUILDROOT_MK
+    program += "include %s\nexport DBA_VALUE = $(%s)\nprint: ; @printf '%%s\\n' \"$$DBA_VALUE\"\n" % (BUILDROOT_MK, name)
     out = subprocess.run(["make", "-s", "--no-print-directory", "-f", "-", "print"], input=program,
                          capture_output=True, text=True, check=True)
-    return out.stdout.split()
+    return out.stdout.strip()
+
+
+def buildroot_conf_opts(config, prefix="DO_BEFORE_APP"):
+    return buildroot_variable(prefix + "_CONF_OPTS", config).split()
 
 
 def bitbake_variables(recipe: Path):
     """The assignments of a recipe and the files it requires, in the subset of
-    BitBake's syntax the recipes use; functions are skipped."""
+    BitBake's syntax the recipes use; a shell function's body as "NAME()"."""
     values = {}
     lines = recipe.read_text().splitlines()
     i = 0
@@ -108,10 +115,14 @@ def bitbake_variables(recipe: Path):
         if stripped.startswith(("require ", "include ")):
             values.update(bitbake_variables(recipe.parent / stripped.split(None, 1)[1]))
             continue
-        if re.match(r"^\w+\(\)\s*\{", stripped):
+        function = re.match(r"^(\w+)\(\)\s*\{$", stripped)
+        if function:
+            body = []
             while i < len(lines) and lines[i].strip() != "}":
+                body.append(lines[i].strip())
                 i += 1
             i += 1
+            values[function.group(1) + "()"] = "\n".join(body)
             continue
         match = re.match(r'^([\w:${}-]+)\s*(\?=|\+=|=)\s*"(.*)"$', stripped)
         if not match:
@@ -126,13 +137,15 @@ def bitbake_variables(recipe: Path):
     return values
 
 
-def bitbake_expand(text, values):
+def bitbake_expand(text, values, row=None):
     def one(match):
         name = match.group(1)
         if name.startswith("@"):
             raise ValueError("a Python expression the test cannot expand: " + name)
+        if row and name in row:
+            return row[name]
         if name in values:
-            return bitbake_expand(values[name], values)
+            return bitbake_expand(values[name], values, row)
         if name in YOCTO_DEFAULTS:
             return YOCTO_DEFAULTS[name]
         raise ValueError("a variable the test does not know: ${%s}" % name)
@@ -359,6 +372,69 @@ set(CMAKE_SYSROOT {s})
 
 ROWS = [("Buildroot", buildroot), ("Yocto", yocto), ("debhelper", debhelper), ("vendor SDK", vendor_sdk)]
 
+def buildroot_host(work: Path):
+    """Buildroot's host-cmake-package: in the source tree of
+    output/build/host-do-before-app-1.0, the PC's compilers, the prefix
+    HOST_DIR, then the package's own make options (its targets) and install
+    commands. host-tinyxml's place is taken by the PC's TinyXML."""
+    src, host = work / "output/build/host-do-before-app-1.0", work / "output/host"
+    src.mkdir(parents=True)
+    copy_source(src)
+    config = {"BR2_CMAKE": "cmake", "HOST_MAKE_ENV": "", "HOST_DO_BEFORE_APP_BUILDDIR": str(src)}
+    flags = "-O2 -isystem %s/include" % host
+    ldflags = "-L%s/lib -Wl,-rpath,%s/lib" % (host, host)
+    sh(["cmake", src,
+        "-DCMAKE_INSTALL_SO_NO_EXE=0",
+        "-DCMAKE_FIND_ROOT_PATH=%s" % host,
+        "-DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=BOTH",
+        "-DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH",
+        "-DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=BOTH",
+        "-DCMAKE_INSTALL_PREFIX=%s" % host,
+        "-DCMAKE_C_FLAGS=" + flags, "-DCMAKE_CXX_FLAGS=" + flags,
+        "-DCMAKE_EXE_LINKER_FLAGS=" + ldflags, "-DCMAKE_SHARED_LINKER_FLAGS=" + ldflags,
+        "-DCMAKE_ASM_COMPILER=/usr/bin/as", "-DCMAKE_C_COMPILER=/usr/bin/gcc", "-DCMAKE_CXX_COMPILER=/usr/bin/g++",
+        "-DCMAKE_COLOR_MAKEFILE=OFF",
+        "-DBUILD_DOC=OFF", "-DBUILD_DOCS=OFF", "-DBUILD_EXAMPLE=OFF", "-DBUILD_EXAMPLES=OFF",
+        "-DBUILD_TEST=OFF", "-DBUILD_TESTS=OFF", "-DBUILD_TESTING=OFF"]
+       + buildroot_conf_opts(config, "HOST_DO_BEFORE_APP"), src, what="Buildroot host configure")
+    targets = buildroot_variable("HOST_DO_BEFORE_APP_MAKE_OPTS", config).split()
+    sh(["make", "-j" + jobs(), "-C", src] + targets, src, what="Buildroot host build")
+    sh(["sh", "-c", buildroot_variable("HOST_DO_BEFORE_APP_INSTALL_CMDS", config)], src,
+       what="Buildroot host install")
+    return host, src
+
+
+def yocto_native(work: Path):
+    """Yocto's cmake class for a native recipe: the prefix in the native
+    sysroot, OECMAKE_TARGET_COMPILE's targets, the recipe's do_install.
+    tinyxml-native's place is taken by the PC's TinyXML."""
+    values = bitbake_variables(YOCTO_NATIVE_BB)
+    workdir = work / "tmp/work/x86_64-linux/do-before-app-native/1.0-r0"
+    build, dest = workdir / "build", workdir / "image"
+    build.mkdir(parents=True)
+    prefix = str(work / "tmp/work/x86_64-linux/do-before-app-native/1.0-r0/recipe-sysroot-native/usr")
+    row = {"B": str(build), "D": str(dest)}
+    sh(["cmake", "-G", "Ninja", "-DCMAKE_MAKE_PROGRAM=ninja", SOURCE,
+        "-DCMAKE_INSTALL_PREFIX:PATH=" + prefix,
+        "-DCMAKE_INSTALL_BINDIR:PATH=bin",
+        "-DCMAKE_INSTALL_SYSCONFDIR:PATH=%s/../etc" % prefix,
+        "-DCMAKE_INSTALL_LIBDIR:PATH=lib",
+        "-DCMAKE_INSTALL_DATAROOTDIR:PATH=share",
+        "-DCMAKE_C_COMPILER=gcc", "-DCMAKE_CXX_COMPILER=g++",
+        "-DCMAKE_C_FLAGS=-O2 -pipe", "-DCMAKE_CXX_FLAGS=-O2 -pipe",
+        "-DCMAKE_INSTALL_SO_NO_EXE=0", "-DCMAKE_NO_SYSTEM_FROM_IMPORTED=1",
+        "-DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON", "-DFETCHCONTENT_FULLY_DISCONNECTED=ON"]
+       + bitbake_expand(values["EXTRA_OECMAKE"], values, row).split() + ["-Wno-dev"], build,
+       what="Yocto native configure")
+    targets = bitbake_expand(values["OECMAKE_TARGET_COMPILE"], values, row).split()
+    sh(["cmake", "--build", build, "--target"] + targets + ["--", "-j", jobs()], build, what="Yocto native compile")
+    sh(["sh", "-ec", bitbake_expand(values["do_install()"], values, row)], build, what="Yocto native install")
+    return dest / prefix.lstrip("/"), build
+
+
+HOST_ROWS = [("Buildroot host package", buildroot_host), ("Yocto native recipe", yocto_native)]
+
+
 
 def files_under(root: Path):
     return sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
@@ -404,7 +480,7 @@ class BuildSystems(unittest.TestCase):
                 self.assertNotIn(str(folder).encode(), data, "%s names %s" % (name, folder))
             if data.startswith(b"\x7fELF"):
                 dynamic = sh([ARGS.readelf, "-d", stage / name], stage, what="readelf")
-                self.assertNotRegex(dynamic, r"\((RPATH|RUNPATH)\)", name)
+                self.assertEqual(re.findall(r"\((?:RPATH|RUNPATH)\).*", dynamic), [], name)
 
         # The staged program on the simulated board: the clock from the RTC.
         base = os.path.dirname(os.path.abspath(ARGS.base))
@@ -421,6 +497,21 @@ class BuildSystems(unittest.TestCase):
                 work.mkdir()
                 stage, folders, options = build(self, work, self.target)
                 self.check_staging(stage, folders, options)
+                shutil.rmtree(work)
+
+    def test_each_host_package_installs_only_the_desk_tool(self):
+        for name, build in HOST_ROWS:
+            with self.subTest(name):
+                work = Path(self.tmp.name) / name.replace(" ", "-")
+                work.mkdir()
+                prefix, tree = build(work)
+                self.assertEqual(files_under(prefix), ["bin/sc_dump", "share/do_before_app/dvr.xsd"])
+                # Nothing but the tool and what it links was built.
+                self.assertFalse((tree / "product/exe/do_before_app/do_before_app").exists())
+                sc_dump = prefix / "bin/sc_dump"
+                xsd = sh([sc_dump, "--xsd"], work, what="sc_dump --xsd")
+                self.assertEqual(xsd, (prefix / "share/do_before_app/dvr.xsd").read_text())
+                sh([sc_dump, SOURCE / "examples/dvr.xml"], work, what="sc_dump on the example")
                 shutil.rmtree(work)
 
 
@@ -496,8 +587,8 @@ def main():
     parser.add_argument("--base", required=True, help="the suite's stand-in base library, built for the target")
     parser.add_argument("--emulator", required=True)
     parser.add_argument("--version", required=True, help="the project's version")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS = driver.options(parser)
+    driver.run_tests()
 
 
 if __name__ == "__main__":
