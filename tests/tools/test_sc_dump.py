@@ -21,12 +21,13 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import driver
-from sc_dump_files import run_on_files
+from sc_dump_helpers import run_on_files
 
 TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
 EXAMPLE = ""
 EXAMPLES = ""  # the folder of example profiles
 MAN_PAGE = ""
+LONG_BITS = 0  # of the tool's own long: 32 as on the device, or 64
 VERSION = ""  # the project's
 SIMBOARD = ""  # the simulated board's library, for runs on the host only
 MIN_TIME_TEXT = "2019-07-03 00:00:00 UTC"
@@ -806,6 +807,66 @@ class DeviceIntegers(unittest.TestCase):
         self.assertEqual((d["board_type"], d["board_type_num"]), ("99999999999X", 2**31 - 1))
 
 
+class CharacterReferences(unittest.TestCase):
+    """A character reference past 32 bits, which TinyXML reads otherwise where
+    long is wider than the device's: such a tool says that it cannot know the
+    value, and claims nothing of the boot that rests on it; one whose long is
+    the device's reads it as the device does and says nothing. The tool
+    built for the device is held against the host's and the program on the
+    simulated board in test_sc_dump_device.py."""
+
+    HEAD = '<?xml version="1.0" encoding="UTF-8"?>\n'
+
+    def test_each_boot_key(self):
+        unknown = "unknown: a key it rests on holds a character reference that the 32-bit device reads " \
+                  "otherwise than this machine (sc_dump built for the device shows it)"
+        # (the attributes, the boot members then not known, the summary's
+        # lines that say so, from 0 for the board's)
+        cases = [
+            ('support_rtc="&#4294967393;1"', {"support_rtc", "clock"}, {2, 3}),
+            ('board_type="BOARD_K1&#4294967351;"', {"board_code", "board_table_name", "board_has_rtc", "clock"},
+             {0, 3}),
+            ('ipc_sensor="&#8589934599;"', {"board_code", "board_table_name", "board_has_rtc", "clock"}, {0, 3}),
+            # Without an RTC in the profile the board does not matter.
+            ('ipc_sensor="&#4294967351;" support_rtc="0"', {"board_code", "board_table_name", "board_has_rtc"},
+             {0}),
+            ('board_name="NVR&#18446744073709551617;"', set(), set()),
+        ]
+        for attrs, members, lines in cases:
+            with self.subTest(attrs):
+                data = self.HEAD + '<dvr %s/>' % " ".join(dict.fromkeys(
+                    [attrs] + ['%s="%s"' % kv for kv in (("board_type", "BOARD_K17"), ("ipc_sensor", "7"),
+                                                         ("support_rtc", "1")) if kv[0] + "=" not in attrs]))
+                run = run_files([("dvr.xml", data.encode())], "--json", "--hw-id", "0")
+                words = run_files([("dvr.xml", data.encode())], "--hw-id", "0")
+                boot = run.json()["boot"]
+                summary = Run(subprocess.CompletedProcess([], 0, words.stdout, b"")).record_and_boot()[1]
+                said = summary.splitlines()[1:6]
+                if LONG_BITS == 32:
+                    # What the device reads, with the reports that follow.
+                    self.assertNotIn("char-ref-device", run.checks, run.stderr)
+                    self.assertNotIn(None, [boot[k] for k in ("board_code", "board_has_rtc", "support_rtc")])
+                    self.assertNotEqual(boot["clock"], "unknown")
+                    self.assertNotIn(": unknown", summary)
+                    continue
+                self.assertEqual((run.checks, run.status), (["char-ref-device"], 1), run.stderr)
+                self.assertIn("a character reference past 32 bits that the 32-bit device's TinyXML reads "
+                              "otherwise than this machine's", run.reports[0])
+                self.assertEqual({k for k, v in boot.items() if v in (None, "unknown")} - {"hw_id"}, members)
+                self.assertEqual({i for i, line in enumerate(said) if line.endswith(unknown)}, lines, said)
+
+    def test_where_both_read_alike(self):
+        # Below 2^32 on this machine, past every character on both, in hex
+        # (whose places past 32 bits wrap to 0 on both), or where TinyXML does
+        # not read the text as UTF-8: no report.
+        for head, value in ((self.HEAD, "&#4294967295;1"), (self.HEAD, "&#x110000;1"),
+                            (self.HEAD, "&#x100000061;1"), (self.HEAD, "&#4299161600;1"), ("", "&#4294967393;1")):
+            with self.subTest(head=head, value=value):
+                data = head + '<dvr %s support_rtc="1" board_name="%s"/>' % (KNOWN_BOARD.split()[0], value)
+                run = run_files([("dvr.xml", data.encode())], "--hw-id", "0")
+                self.assertNotIn("char-ref-device", run.checks, run.stderr)
+
+
 class SilentChanges(unittest.TestCase):
     """Each change a device makes without a word is one report line naming
     the attribute (or the place) and what the device holds."""
@@ -1132,6 +1193,19 @@ class LoadFailures(unittest.TestCase):
                 self.assertEqual(run.status, 2, run.stderr)
                 self.assertEqual(run.json(), failure_object(run))
 
+    def test_size_the_file_does_not_give(self):
+        # A file whose size its type does not say (st_size 0) is read only to
+        # one byte past the bound.
+        path = "/proc/kallsyms"
+        if not os.access(path, os.R_OK) or os.stat(path).st_size != 0:
+            self.skipTest("no readable %s of size 0 here" % path)
+        with open(path, "rb") as f:
+            if len(f.read(49153)) < 49153:
+                self.skipTest("%s is shorter than the bound here" % path)
+        self.check(run_tool("--hw-id", "0", path),
+                   r"^/proc/kallsyms: cannot load: at least 49153 bytes, more than the 49152 a profile may have$",
+                   "over-bound")
+
     def test_not_a_regular_file(self):
         with tempfile.TemporaryDirectory() as tmp:
             fifo = os.path.join(tmp, "dvr.xml")
@@ -1367,8 +1441,10 @@ class JsonForm(unittest.TestCase):
     """The JSON output read back strictly, against the form the manual page
     documents."""
 
-    BOOT = {"board_code": int, "board_table_name": (str, type(None)), "board_has_rtc": bool, "support_rtc": int,
-            "clock": str, "hw_id": (int, type(None))}
+    # null where the value is not known here (CharacterReferences)
+    BOOT = {"board_code": (int, type(None)), "board_table_name": (str, type(None)),
+            "board_has_rtc": (bool, type(None)), "support_rtc": (int, type(None)), "clock": str,
+            "hw_id": (int, type(None))}
     FAILURE = {"file": str, "loaded": bool, "check": str, "severity": str, "line": (int, type(None)),
                "column": (int, type(None)), "reason": str}
 
@@ -1400,7 +1476,7 @@ class JsonForm(unittest.TestCase):
                 self.assertEqual(set(o["boot"]), set(self.BOOT))
                 for name, kind in self.BOOT.items():
                     self.assertIsInstance(o["boot"][name], kind, name)
-                self.assertIn(o["boot"]["clock"], ("minimum", "from_rtc", "minimum_board_without_rtc"))
+                self.assertIn(o["boot"]["clock"], ("minimum", "from_rtc", "minimum_board_without_rtc", "unknown"))
         self.assertEqual([o["loaded"] for o in objects], [True, False, False, True])
         self.assertIsNone(objects[3]["boot"]["board_table_name"])
         self.assertEqual(objects[0]["board_name"], ET.parse(EXAMPLE).getroot().attrib["board_name"])
@@ -1698,17 +1774,19 @@ def main():
     parser.add_argument("--example", required=True)
     parser.add_argument("--man-page", required=True, help="the built sc_dump(1), whose CHECKS lists the checks")
     parser.add_argument("--version", required=True, help="the project's version")
+    parser.add_argument("--long-bits", type=int, required=True, help="the width of the tool's long")
     parser.add_argument("--emulator", default="", help="command that runs a target program")
     parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")
     parser.add_argument("tool")
     args = driver.options(parser)
-    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, MAN_PAGE, VERSION
+    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, MAN_PAGE, VERSION, LONG_BITS
     # The tool runs in a folder of its own.
     TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLE = os.path.abspath(args.example)
     EXAMPLES = os.path.dirname(EXAMPLE)
     MAN_PAGE = os.path.abspath(args.man_page)
     VERSION = args.version
+    LONG_BITS = args.long_bits
     SIMBOARD = os.path.abspath(args.simboard) if args.simboard else ""
     if not SIMBOARD:
         ProbeOnTheSimulatedBoard.__unittest_skip__ = True
@@ -1717,7 +1795,9 @@ def main():
         sys.exit(1)
     # A whole run shows every check of the table on a real file.
     if not driver.test_arguments():
-        unseen = [name for name, _, _ in help_checks() if name not in SEEN_CHECKS]
+        # Where long is the device's, no reference is read otherwise.
+        never = {"char-ref-device"} if LONG_BITS == 32 else set()
+        unseen = [name for name, _, _ in help_checks() if name not in SEEN_CHECKS | never]
         if unseen:
             print("checks no test shows on a file: %s" % ", ".join(unseen), file=sys.stderr)
             sys.exit(1)

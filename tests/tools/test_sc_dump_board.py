@@ -13,15 +13,12 @@ import shlex
 import unittest
 
 import driver
-from sc_dump_files import run_on_files
-from simboard import MIN_TIME, Board, Runner, add_runner_arguments
+from sc_dump_helpers import RTC, boot_on, outcome, run_on_files
+from simboard import MIN_TIME, Runner, add_runner_arguments
 
 TOOL = []
 EXAMPLES = ""
 RUNNER = None
-
-BEFORE = 1700000000  # the board's clock before a run
-RTC = 1800000000  # the board's RTC, past the minimum: a clock from it is this
 
 
 def example(name="dvr.xml"):
@@ -40,16 +37,8 @@ def sc_dump(files, *args):
     return run_on_files(TOOL, files, *args)
 
 
-# What the program leaves after a boot, by sc_dump's name for it: (exit
-# status, clock, RTC).
-OUTCOMES = {
-    "from_rtc": (0, RTC, RTC),
-    "minimum": (0, MIN_TIME, RTC),
-    "minimum_board_without_rtc": (0, MIN_TIME, RTC),
-    "load_fails": (255, BEFORE, RTC),
-}
-
 WIDE = b"B" * 31  # as much of a text as board_name's field keeps
+
 
 def pairs():
     """(what, old, new, the exit status of --diff, the boot members it names)"""
@@ -74,8 +63,7 @@ def pairs():
 class DiffOnTheBoard(unittest.TestCase):
     def boot(self, data):
         """What the program does with the profile on the board."""
-        run = RUNNER.run(Board(profile=data, rtc=RTC, clock=BEFORE))
-        return run.status, run.clock, run.rtc
+        return boot_on(RUNNER, data)
 
     def clock_of(self, data):
         """sc_dump's word for what the start-up does with the clock."""
@@ -96,7 +84,7 @@ class DiffOnTheBoard(unittest.TestCase):
                 else:
                     self.assertEqual(clocks[0], clocks[1])
                 runs = [self.boot(old), self.boot(new)]
-                self.assertEqual(runs, [OUTCOMES[c] for c in clocks])
+                self.assertEqual(runs, [outcome(c) for c in clocks])
 
     def test_plain_form_says_the_clock_first(self):
         proc = sc_dump([("dvr.xml", example()), ("ipc-no-rtc.xml", example("ipc-no-rtc.xml"))], "--diff")

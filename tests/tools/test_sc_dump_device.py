@@ -8,7 +8,9 @@ is the judge of what that record is. Every 32-bit target's suite runs it
 tool stands for each of those cores and ABIs alike."""
 
 import argparse
+import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -16,10 +18,13 @@ import tempfile
 import unittest
 
 import driver
+from sc_dump_helpers import boot_on, outcome, run_on_files
+from simboard import Runner
 
 HOST = []
 DEVICE = []
 EXAMPLES = ""
+RUNNER = None  # the device's program on the simulated board
 
 BOARD = 'board_type="BOARD_K17" ipc_sensor="7"'
 
@@ -80,20 +85,108 @@ class HostAgainstDevice(unittest.TestCase):
                         self.compare(name, f.read())
 
 
+def references():
+    """Decimal and hexadecimal character references at and around 2^31, 2^32
+    and 2^64, and past them by a digit and a letter."""
+    for base in (2**31, 2**32, 2**64):
+        for delta in (-1, 0, 1, 49, 55, 97):
+            yield "&#%d;" % (base + delta)
+            yield "&#x%x;" % (base + delta)
+
+
+UTF8 = '<?xml version="1.0" encoding="UTF-8"?>\n'
+BASE = {"board_type": "BOARD_K17", "ipc_sensor": "7", "support_rtc": "1", "board_name": "NVR"}
+# Where the reference goes in each key's value.
+PLACES = {"support_rtc": "{}1", "board_type": "BOARD_K1{}", "board_name": "NVR{}"}
+REPORT = re.compile(r'^(?P<file>[^:]+):[\d:]*: (?P<severity>\w+): (?P<text>.*) \[(?P<check>[a-z0-9-]+)\]$')
+
+
+def reference_profiles():
+    """(name, bytes, the key with the reference, declared UTF-8)"""
+    n = 0
+    for ref in references():
+        for key, place in PLACES.items():
+            for head in (UTF8, ""):
+                attrs = dict(BASE, **{key: place.format(ref)})
+                text = head + "<dvr %s/>" % " ".join('%s="%s"' % kv for kv in attrs.items())
+                yield "p%03d.xml" % n, text.encode(), key, bool(head)
+                n += 1
+
+
+class CharacterReferences(unittest.TestCase):
+    """The host's claims where its TinyXML may read a character reference
+    otherwise than the device's: held against the device's own sc_dump, and
+    the device's boot verdict against the program on the simulated board."""
+
+    @staticmethod
+    def run_all(tool, profiles):
+        proc = run_on_files(tool, [(name, data) for name, data, _, _ in profiles], "--json", "--hw-id", "0")
+        objects = {o["file"]: o for o in json.loads(proc.stdout)}
+        reports = {}
+        for line in proc.stderr.decode("utf-8", "replace").splitlines():
+            m = REPORT.match(line)
+            assert m, line
+            reports.setdefault(m["file"], []).append((m["check"], line))
+        return objects, reports
+
+    def test_host_claims(self):
+        profiles = list(reference_profiles())
+        host, host_reports = self.run_all(HOST, profiles)
+        device, device_reports = self.run_all(DEVICE, profiles)
+        flagged_count = 0
+        for name, data, key, utf8 in profiles:
+            with self.subTest(data.decode()):
+                h, d = host[name], device[name]
+                hr, dr = host_reports.get(name, []), device_reports.get(name, [])
+                # The device's own build reads it as the device: nothing to flag.
+                self.assertNotIn("char-ref-device", [c for c, _ in dr])
+                flagged = [line for c, line in hr if c == "char-ref-device"]
+                if not flagged:
+                    self.assertEqual((h, hr), (d, dr))
+                    continue
+                flagged_count += 1
+                self.assertTrue(utf8)
+                self.assertEqual(len(flagged), 1)
+                self.assertIn('"%s" value holds' % key, flagged[0])
+                # Every field and every boot member the host still gives is
+                # the device's.
+                unknown = {key, "board_type_num"} if key == "board_type" else {key}
+                self.assertEqual({k: v for k, v in h.items() if k not in unknown | {"boot"}},
+                                 {k: v for k, v in d.items() if k not in unknown | {"boot"}})
+                said = {k: v for k, v in h["boot"].items() if v is not None and v != "unknown"}
+                self.assertEqual(said, {k: d["boot"][k] for k in said})
+                self.assertEqual(h["boot"]["clock"] == "unknown", key != "board_name")
+                # And every other report is one the device's build gives too.
+                others = [line for c, line in hr if c != "char-ref-device"]
+                self.assertEqual([line for line in others if line not in [l for _, l in dr]], [])
+        # The sweep reaches the references that differ.
+        self.assertGreater(flagged_count, 10)
+
+    def test_device_verdict_on_the_board(self):
+        profiles = [p for p in reference_profiles() if p[2] != "board_name" and p[3]]
+        device, _ = self.run_all(DEVICE, profiles)
+        for name, data, _, _ in profiles:
+            with self.subTest(data.decode()):
+                self.assertEqual(boot_on(RUNNER, data), outcome(device[name]["boot"]["clock"]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True, help="the host's sc_dump")
     parser.add_argument("--emulator", required=True, help="command that runs a target program")
     parser.add_argument("--examples", required=True)
+    parser.add_argument("--exe", required=True, help="the device's do_before_app")
+    parser.add_argument("--lib", required=True, help="the simulated board")
     parser.add_argument("tool", help="the device's sc_dump")
     args = driver.options(parser)
-    global HOST, DEVICE, EXAMPLES
+    global HOST, DEVICE, EXAMPLES, RUNNER
     if not os.access(args.host, os.X_OK):
         # The test command builds the default preset first.
         sys.exit(driver.prerequisite_missing("no host sc_dump at %s: build the default preset first" % args.host))
     HOST = [os.path.abspath(args.host)]
     DEVICE = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLES = os.path.abspath(args.examples)
+    RUNNER = Runner(args.exe, args.lib, args.emulator)
     driver.run_tests()
 
 

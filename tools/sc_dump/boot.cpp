@@ -7,6 +7,7 @@
 #include "sc_dump/board_near.h"
 #include "sc_dump/escape.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
@@ -164,8 +165,12 @@ std::string sc_dump_absent_words(const char *key)
     return "";
 }
 
-sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id)
+sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id,
+                            const std::vector<std::string> &unknown)
 {
+    const auto known = [&unknown](const char *key) {
+        return std::find(unknown.begin(), unknown.end(), key) == unknown.end();
+    };
     sc_dump_boot_t b;
     b.board_type = config->board_type;
     b.sensor = config->ipc_sensor;
@@ -176,18 +181,33 @@ sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id)
               : b.board_has_rtc  ? SC_DUMP_CLOCK_FROM_RTC
                                  : SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC;
     b.hw_id = hw_id;
+    b.board_known = known("board_type") && known("ipc_sensor");
+    b.support_rtc_known = known("support_rtc");
+    b.clock_known = b.support_rtc_known && (b.support_rtc == 0 || b.board_known);
     return b;
 }
 
 void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *b)
 {
+    const std::string unknown = SC_DUMP_CLOCK_UNKNOWN ": " SC_DUMP_NOT_KNOWN_HERE;
     std::fprintf(out, "\nAt boot, with this profile:\n");
-    std::fprintf(out, "  board: %s\n", sc_dump_board_words(b).c_str());
-    std::fprintf(
-        out, "  board has an RTC: %s%s\n", b->board_has_rtc ? "yes" : "no",
-        b->board.code == BOARD_CODE_UNKNOWN ? " (an unknown board counts as one with an RTC)" : "");
-    std::fprintf(out, "  support_rtc: %" PRId32 "\n", b->support_rtc);
-    std::fprintf(out, "  clock: %s\n", sc_dump_clock_words(b).c_str());
+    if (b->board_known) {
+        std::fprintf(out, "  board: %s\n", sc_dump_board_words(b).c_str());
+        std::fprintf(out, "  board has an RTC: %s%s\n", b->board_has_rtc ? "yes" : "no",
+                     b->board.code == BOARD_CODE_UNKNOWN
+                         ? " (an unknown board counts as one with an RTC)"
+                         : "");
+    } else {
+        std::fprintf(out, "  board: %s\n  board has an RTC: %s\n", unknown.c_str(),
+                     SC_DUMP_CLOCK_UNKNOWN);
+    }
+    if (b->support_rtc_known) {
+        std::fprintf(out, "  support_rtc: %" PRId32 "\n", b->support_rtc);
+    } else {
+        std::fprintf(out, "  support_rtc: %s\n", unknown.c_str());
+    }
+    std::fprintf(out, "  clock: %s\n",
+                 b->clock_known ? sc_dump_clock_words(b).c_str() : unknown.c_str());
     if (b->hw_id < 0) {
         std::fprintf(out, "  hardware variant: unknown\n");
     } else {
@@ -198,15 +218,21 @@ void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *b)
 void sc_dump_boot_print_json(FILE *out, const sc_dump_boot_t *b)
 {
     // An unknown board code names no board, whichever row was found.
-    const std::string name = b->board.name == nullptr || b->board.code == BOARD_CODE_UNKNOWN
-                                 ? "null"
-                                 : sc_dump_json_text(b->board.name, std::strlen(b->board.name));
+    // What is not known here is null.
+    const std::string name =
+        b->board.name == nullptr || b->board.code == BOARD_CODE_UNKNOWN || !b->board_known
+            ? "null"
+            : sc_dump_json_text(b->board.name, std::strlen(b->board.name));
+    const std::string code = b->board_known ? std::to_string(b->board.code) : "null";
+    const char *has_rtc = !b->board_known ? "null" : b->board_has_rtc ? "true" : "false";
+    const std::string support_rtc = b->support_rtc_known ? std::to_string(b->support_rtc) : "null";
     const std::string hw_id = b->hw_id < 0 ? "null" : std::to_string(b->hw_id);
     std::fprintf(out,
-                 "{\"board_code\": %u, \"board_table_name\": %s, \"board_has_rtc\": %s, "
-                 "\"support_rtc\": %" PRId32 ", \"clock\": \"%s\", \"hw_id\": %s}",
-                 b->board.code, name.c_str(), b->board_has_rtc ? "true" : "false", b->support_rtc,
-                 sc_dump_clock_name(b->clock), hw_id.c_str());
+                 "{\"board_code\": %s, \"board_table_name\": %s, \"board_has_rtc\": %s, "
+                 "\"support_rtc\": %s, \"clock\": \"%s\", \"hw_id\": %s}",
+                 code.c_str(), name.c_str(), has_rtc, support_rtc.c_str(),
+                 b->clock_known ? sc_dump_clock_name(b->clock) : SC_DUMP_CLOCK_UNKNOWN,
+                 hw_id.c_str());
 }
 
 std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr, const sc_dump_boot_t *b)
@@ -220,8 +246,9 @@ std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr, const 
                                std::string(key) + " is absent: " + sc_dump_absent_words(key)});
         }
     }
-    // Where board_type is absent, that report says what the board code is.
-    if (b->board.code == BOARD_CODE_UNKNOWN && !board_type_absent) {
+    // Where board_type is absent, that report says what the board code is;
+    // where it is not known here, nothing is said of it.
+    if (b->board.code == BOARD_CODE_UNKNOWN && !board_type_absent && b->board_known) {
         // Where the row is known, the sensor is what does not fit.
         sc_dump_place(dvr, b->board.name != nullptr ? "ipc_sensor" : "board_type", &row, &column);
         std::string text = sc_dump_board_words(b);
@@ -237,7 +264,7 @@ std::vector<sc_dump_report_t> sc_dump_boot_check(const TiXmlElement *dvr, const 
         }
         reports.push_back({row, column, SC_DUMP_CHECK_BOARD_UNKNOWN, text});
     }
-    if (b->clock == SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC) {
+    if (b->clock == SC_DUMP_CLOCK_MINIMUM_BOARD_WITHOUT_RTC && b->clock_known) {
         sc_dump_place(dvr, "support_rtc", &row, &column);
         reports.push_back(
             {row, column, SC_DUMP_CHECK_RTC_BOARD_LACKS,

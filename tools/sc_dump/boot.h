@@ -41,13 +41,26 @@ struct sc_dump_boot_t {
     int32_t support_rtc;
     sc_dump_clock_t clock;
     int hw_id; // 0..3, or -1 when not known
+    // False where the file writes a key that decides it so that this
+    // machine's reading is no guide to the device's (char_ref.h): nothing is
+    // then said of it.
+    bool board_known;       // board_type, ipc_sensor
+    bool support_rtc_known; // support_rtc
+    bool clock_known;       // support_rtc, and the board where support_rtc is not 0
 };
 
-sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id);
+// unknown: the keys whose values are not known here.
+sc_dump_boot_t sc_dump_boot(const sc_config_t *config, int hw_id,
+                            const std::vector<std::string> &unknown);
 
 // The clock's outcome: its name in JSON ("minimum", "from_rtc",
 // "minimum_board_without_rtc"), and in a few words.
 const char *sc_dump_clock_name(sc_dump_clock_t clock);
+// What the summary says of a clock it does not know.
+#define SC_DUMP_CLOCK_UNKNOWN "unknown"
+#define SC_DUMP_NOT_KNOWN_HERE                                                                     \
+    "a key it rests on holds a character reference that the 32-bit device reads otherwise than "   \
+    "this machine (sc_dump built for the device shows it)"
 std::string sc_dump_clock_brief(sc_dump_clock_t clock);
 
 // In words, a few lines after the record.

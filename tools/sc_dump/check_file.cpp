@@ -76,6 +76,7 @@ void sc_dump_check_file(const char *file, const sc_dump_options_t &options,
     result->hw_id = -1;
     result->reports.clear();
     result->attributes.clear();
+    result->unknown.clear();
     std::memset(&result->config, 0, sizeof(result->config));
 
     // As the loader does: the document named after the file, a regular file
@@ -112,11 +113,24 @@ void sc_dump_check_file(const char *file, const sc_dump_options_t &options,
     std::vector<sc_dump_report_t> &reports = result->reports;
     reports = sc_dump_lint(dvr, &result->config, options.show_secrets);
     result->hw_id = sc_dump_apply_variant(&result->config, options.hw_id, options.probe);
+    const std::vector<sc_dump_misread_t> misread = sc_dump_source_misread(&source, dvr);
+    for (const sc_dump_misread_t &m : misread) {
+        result->unknown.push_back(m.attribute->Name());
+    }
     const sc_dump_boot_t boot = sc_dump_result_boot(*result);
     for (std::vector<sc_dump_report_t> more :
          {sc_dump_boot_check(dvr, &boot), sc_dump_source_check(&source, dvr)}) {
         reports.insert(reports.end(), more.begin(), more.end());
     }
+    // What is said of a value that this machine reads otherwise than the
+    // device would be a guess: its one report is that it is not known.
+    const auto guess = [&misread](const sc_dump_report_t &r) {
+        return r.check != SC_DUMP_CHECK_CHAR_REF_DEVICE &&
+               std::any_of(misread.begin(), misread.end(), [&r](const sc_dump_misread_t &m) {
+                   return r.row == m.attribute->Row() && r.column == m.attribute->Column();
+               });
+    };
+    reports.erase(std::remove_if(reports.begin(), reports.end(), guess), reports.end());
     reports.erase(
         std::remove_if(reports.begin(), reports.end(),
                        [&options](const sc_dump_report_t &r) { return options.silenced[r.check]; }),
@@ -139,5 +153,5 @@ int sc_dump_result_status(const sc_dump_result_t &result)
 
 sc_dump_boot_t sc_dump_result_boot(const sc_dump_result_t &result)
 {
-    return sc_dump_boot(&result.config, result.hw_id);
+    return sc_dump_boot(&result.config, result.hw_id, result.unknown);
 }

@@ -23,6 +23,8 @@ struct sc_dump_result_t {
     // Where it loaded: the dvr element's attributes, names and values as
     // TinyXML reads them, in file order.
     std::vector<std::pair<std::string, std::string>> attributes;
+    // The keys whose values this machine reads otherwise than the device.
+    std::vector<std::string> unknown;
 };
 
 // Checks file; what the loader and the variant say goes to standard error as

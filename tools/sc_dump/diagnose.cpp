@@ -200,8 +200,12 @@ sc_dump_report_t sc_dump_diagnose_load(sc_profile_status_t status, const TiXmlDo
     }
     if (status == SC_PROFILE_OVER_BOUND) {
         const sc_profile_bound_info_t &bound = sc_profile_bound_info[why.bound];
-        std::string text = "cannot load: " + std::to_string(why.found) + " " + bound.what +
-                           ", more than the " + std::to_string(bound.limit) + " a profile may have";
+        // A file whose size its type does not give (st_size 0 in /proc) is
+        // read only to one byte past the bound: it holds at least that.
+        const bool read_past = why.bound == SC_PROFILE_BOUND_BYTES && why.found == bound.limit + 1;
+        std::string text = "cannot load: " + std::string(read_past ? "at least " : "") +
+                           std::to_string(why.found) + " " + bound.what + ", more than the " +
+                           std::to_string(bound.limit) + " a profile may have";
         sc_dump_bound_share_t share;
         // Where none lie in comments or values, the share would say nothing.
         if (bytes != nullptr && why.bound != SC_PROFILE_BOUND_BYTES &&

@@ -68,13 +68,20 @@ std::vector<sc_dump_change_t> sc_dump_boot_changes(const sc_dump_boot_view_t &o,
 {
     std::vector<sc_dump_change_t> changes;
     const auto clock_words = [](const sc_dump_boot_view_t &v) {
-        return v.loaded ? sc_dump_clock_brief(v.boot.clock) : std::string(SC_DUMP_DIFF_LOAD_FAILS);
+        return !v.loaded            ? std::string(SC_DUMP_DIFF_LOAD_FAILS)
+               : v.boot.clock_known ? sc_dump_clock_brief(v.boot.clock)
+                                    : std::string(SC_DUMP_CLOCK_UNKNOWN);
     };
     const auto clock_json = [](const sc_dump_boot_view_t &v) {
-        return std::string("\"") + (v.loaded ? sc_dump_clock_name(v.boot.clock) : "load_fails") +
+        return std::string("\"") +
+               (!v.loaded            ? "load_fails"
+                : v.boot.clock_known ? sc_dump_clock_name(v.boot.clock)
+                                     : SC_DUMP_CLOCK_UNKNOWN) +
                "\"";
     };
-    if (clock_json(o) != clock_json(n)) {
+    // What is not known here is never the same.
+    const bool unknown = (o.loaded && !o.boot.clock_known) || (n.loaded && !n.boot.clock_known);
+    if (clock_json(o) != clock_json(n) || unknown) {
         changes.push_back({"clock", clock_words(o), clock_words(n), clock_json(o), clock_json(n)});
     }
     if (!o.loaded || !n.loaded) {
@@ -82,6 +89,16 @@ std::vector<sc_dump_change_t> sc_dump_boot_changes(const sc_dump_boot_view_t &o,
     }
     const sc_dump_boot_t &a = o.boot;
     const sc_dump_boot_t &b = n.boot;
+    if (!a.board_known || !b.board_known) {
+        const auto words = [](const sc_dump_boot_t &x) {
+            return x.board_known ? sc_dump_board_brief(x) : std::string(SC_DUMP_CLOCK_UNKNOWN);
+        };
+        const auto json = [](const sc_dump_boot_t &x) {
+            return x.board_known ? std::to_string(x.board.code) : std::string("null");
+        };
+        changes.push_back({"board", words(a), words(b), json(a), json(b)});
+        return changes;
+    }
     if (a.board.code != b.board.code || sc_dump_table_name_json(a) != sc_dump_table_name_json(b)) {
         changes.push_back({"board", sc_dump_board_brief(a), sc_dump_board_brief(b),
                            std::to_string(a.board.code), std::to_string(b.board.code)});

@@ -2,6 +2,7 @@
 // What TinyXML leaves out of a profile that loads (see source.h).
 #include "sc_dump/source.h"
 
+#include "sc_dump/char_ref.h"
 #include "sc_dump/escape.h"
 #include "sc_dump/tinyxml_read.h"
 #include "sc_dump/xml_value.h"
@@ -81,7 +82,34 @@ std::vector<sc_dump_entity_t> sc_dump_tag_entities(const sc_dump_source_t *sourc
     return found;
 }
 
+std::vector<sc_dump_misread_t> sc_dump_tag_misread(const sc_dump_source_t *source,
+                                                   const sc_dump_tag_t &tag,
+                                                   const TiXmlElement *dvr)
+{
+    std::vector<sc_dump_misread_t> found;
+    const TiXmlAttribute *a = dvr->FirstAttribute();
+    for (const sc_dump_tag_attribute_t &t : tag.attributes) {
+        if (t.quoted && t.value_at >= source->utf8_from) {
+            const std::string reference =
+                sc_dump_char_ref_misread(source->text.substr(t.value_at, t.value_end - t.value_at));
+            if (!reference.empty()) {
+                found.push_back({a, reference});
+            }
+        }
+        a = a->Next();
+    }
+    return found;
+}
+
 } // namespace
+
+std::vector<sc_dump_misread_t> sc_dump_source_misread(const sc_dump_source_t *source,
+                                                      const TiXmlElement *dvr)
+{
+    sc_dump_tag_t tag;
+    return sc_dump_dvr_tag(source, dvr, &tag) ? sc_dump_tag_misread(source, tag, dvr)
+                                              : std::vector<sc_dump_misread_t>();
+}
 
 std::vector<sc_dump_entity_t> sc_dump_source_entities(const sc_dump_source_t *source,
                                                       const TiXmlElement *dvr)
@@ -101,6 +129,17 @@ std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *sourc
     const bool tag_read = sc_dump_dvr_tag(source, dvr, &tag);
     const std::vector<sc_dump_entity_t> entities =
         tag_read ? sc_dump_tag_entities(source, tag, dvr) : std::vector<sc_dump_entity_t>();
+    for (const sc_dump_misread_t &m :
+         tag_read ? sc_dump_tag_misread(source, tag, dvr) : std::vector<sc_dump_misread_t>()) {
+        const TiXmlAttribute *a = m.attribute;
+        reports.push_back({a->Row(), a->Column(), SC_DUMP_CHECK_CHAR_REF_DEVICE,
+                           sc_dump_quoted(a->Name()) + " value holds " +
+                               sc_dump_quoted(m.reference) +
+                               ", a character reference past 32 bits that the 32-bit device's "
+                               "TinyXML reads otherwise than this machine's: what the device "
+                               "holds for it is not known here (sc_dump built for the device "
+                               "shows it)"});
+    }
     // TinyXML takes a value without quotes up to a blank, '/' or '>'; XML
     // has no such value, and every other reader of the file refuses it.
     const TiXmlAttribute *a = dvr->FirstAttribute();

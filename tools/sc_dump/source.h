@@ -53,6 +53,17 @@ struct sc_dump_entity_t {
 std::vector<sc_dump_entity_t> sc_dump_source_entities(const sc_dump_source_t *source,
                                                       const TiXmlElement *dvr);
 
+// The attributes of the dvr element whose value holds a character reference
+// that this machine's TinyXML reads otherwise than the device's
+// (char_ref.h), each with that reference. Its reading here is then no
+// guide to the device's.
+struct sc_dump_misread_t {
+    const TiXmlAttribute *attribute;
+    std::string reference;
+};
+std::vector<sc_dump_misread_t> sc_dump_source_misread(const sc_dump_source_t *source,
+                                                      const TiXmlElement *dvr);
+
 // One report per thing left out, in file order; dvr is the first top-level
 // dvr element of the parsed source.
 std::vector<sc_dump_report_t> sc_dump_source_check(const sc_dump_source_t *source,
