@@ -27,6 +27,7 @@ TOOL = []  # the command that runs sc_dump, emulator first; set from the command
 EXAMPLE = ""
 EXAMPLES = ""  # the folder of example profiles
 MAN_PAGE = ""
+DOCS_PAGE = ""  # the profile writer's page, docs/profiles.md
 LONG_BITS = 0  # of the tool's own long: 32 as on the device, or 64
 VERSION = ""  # the project's
 SIMBOARD = ""  # the simulated board's library, for runs on the host only
@@ -1490,6 +1491,12 @@ class JsonForm(unittest.TestCase):
 
 
 class Checks(unittest.TestCase):
+    def test_the_profile_writers_page_lists_the_table(self):
+        with open(DOCS_PAGE, encoding="utf-8") as f:
+            section = f.read().partition("\n### The checks\n")[2].partition("\n#")[0]
+        rows = re.findall(r"^\| `([a-z0-9-]+)` \| (\w+) \| (.*) \|$", section, re.M)
+        self.assertEqual(rows, help_checks())
+
     def test_the_manual_page_lists_the_table(self):
         with open(MAN_PAGE, encoding="utf-8") as f:
             section = f.read().partition("\n.SH CHECKS\n")[2].partition("\n.SH ")[0]
@@ -1775,11 +1782,12 @@ def main():
     parser.add_argument("--man-page", required=True, help="the built sc_dump(1), whose CHECKS lists the checks")
     parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--long-bits", type=int, required=True, help="the width of the tool's long")
+    parser.add_argument("--docs-page", required=True, help="docs/profiles.md, whose table lists the checks")
     parser.add_argument("--emulator", default="", help="command that runs a target program")
     parser.add_argument("--simboard", default="", help="the simulated board's library (host builds)")
     parser.add_argument("tool")
     args = driver.options(parser)
-    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, MAN_PAGE, VERSION, LONG_BITS
+    global TOOL, EXAMPLE, EXAMPLES, SIMBOARD, MAN_PAGE, DOCS_PAGE, VERSION, LONG_BITS
     # The tool runs in a folder of its own.
     TOOL = shlex.split(args.emulator) + [os.path.abspath(args.tool)]
     EXAMPLE = os.path.abspath(args.example)
@@ -1787,6 +1795,7 @@ def main():
     MAN_PAGE = os.path.abspath(args.man_page)
     VERSION = args.version
     LONG_BITS = args.long_bits
+    DOCS_PAGE = os.path.abspath(args.docs_page)
     SIMBOARD = os.path.abspath(args.simboard) if args.simboard else ""
     if not SIMBOARD:
         ProbeOnTheSimulatedBoard.__unittest_skip__ = True
