@@ -53,10 +53,11 @@ YOCTO_DEFAULTS = {
 
 
 def jobs():
-    """Parallel jobs of each build: CMake's own variable, as `cmake --build`
-    takes it from the environment."""
-    value = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "")
-    return value if value.isdigit() and int(value) > 0 else "2"
+    """Parallel jobs of each build: the project's DBA_JOBS from the
+    environment, as the test command passes it on, but no more than the
+    processors the test holds (CTest's PROCESSORS, --processors)."""
+    value = os.environ.get("DBA_JOBS", "")
+    return str(min(int(value), ARGS.processors)) if value.isdigit() and int(value) > 0 else str(ARGS.processors)
 
 
 def sh(cmd, cwd, env=None, what=""):
@@ -578,6 +579,7 @@ class Reproducible(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
+    parser.add_argument("--processors", type=int, default=2, help="the processors CTest gives the test")
     parser.add_argument("--triplet", required=True, help="the cross compiler's prefix, e.g. arm-linux-gnueabi")
     parser.add_argument("--sysroot", required=True, help="the target's libraries (scripts/make-sysroot.sh)")
     parser.add_argument("--processor", default="arm", help="CMAKE_SYSTEM_PROCESSOR")
