@@ -19,36 +19,24 @@
 #    Benchmark (BM_full_over_parse in bench/sc/sc_load_bench.cpp).
 # Exits 1 when a count is over its goal.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-cd "$repo"
+. "$(dirname "$0")"/common.sh
 
 build=${1:-build/default}
 whole_goal=1.03
 load_goal=1.05
 
-"$repo"/scripts/install-deps.sh host memory
-command -v valgrind >/dev/null || {
-    echo "count-instructions: valgrind is missing (Debian package valgrind)" >&2
-    exit 2
-}
-
-if [ "$build" = build/default ]; then cmake --preset default >/dev/null; else cmake -S . -B "$build" >/dev/null; fi
-cmake --build "$build" -j "$(nproc)" --target do_before_app simboard tinyxml_only load_once \
-    sc_load_bench >/dev/null
+bench_need memory valgrind
+bench_build "$build" do_before_app simboard tinyxml_only load_once sc_load_bench
 exe=$(realpath "$build/product/exe/do_before_app/do_before_app")
 lib=$(realpath "$build/sim/libsimboard.so")
 peer=$(realpath "$build/bench/instructions/tinyxml_only")
 load_once=$(realpath "$build/bench/instructions/load_once")
 bench=$(realpath "$build/bench/sc/sc_load_bench")
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/work"
 cp examples/dvr.xml "$tmp/work/dvr.xml"
 
-. "$repo"/scripts/whole-path-board.sh
-
-# Instructions of one run under callgrind on a fresh board (whole-path-board.sh):
+# Instructions of one run under callgrind on a fresh board (common.sh's board_run):
 # callgrind options first, then --, then the program.
 counted=0
 count() {

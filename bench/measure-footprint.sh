@@ -13,8 +13,7 @@
 # a goal is missed, 2 when load_footprint fails or prints anything but a row
 # for each profile in turn.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-cd "$repo"
+. "$(dirname "$0")"/common.sh
 
 built=
 if [ "${1:-}" = --built ]; then
@@ -25,15 +24,10 @@ build=${1:-build/default}
 arm_build=${2:-}
 
 if [ -z "$built" ]; then
-    if [ "$build" = build/default ]; then cmake --preset default >/dev/null; else cmake -S . -B "$build" >/dev/null; fi
-    cmake --build "$build" -j "$(nproc)" --target load_footprint >/dev/null
-    if [ -n "$arm_build" ]; then
-        cmake --build "$arm_build" -j "$(nproc)" --target load_footprint >/dev/null
-    fi
+    bench_build "$build" load_footprint
+    [ -z "$arm_build" ] || cmake --build "$arm_build" -j "$(nproc)" --target load_footprint >/dev/null
 fi
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 python3 tests/faults/worst_profiles.py "$tmp"
 cp examples/dvr.xml "$tmp/example.xml"
 profiles=(example.xml)

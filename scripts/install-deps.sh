@@ -7,7 +7,7 @@
 #   scripts/install-deps.sh mipsel   cross-build for 32-bit MIPS and test under qemu-mipsel
 #   scripts/install-deps.sh system   boot the device builds in qemu-system-arm and -mipsel
 #   scripts/install-deps.sh fuzz     build and run the libFuzzer targets
-#   scripts/install-deps.sh memory   measure the program's memory (scripts/measure-memory.sh)
+#   scripts/install-deps.sh memory   measure the program's memory (bench/measure-memory.sh)
 set -euo pipefail
 
 # systemd: systemd-analyze checks the boot unit. dpkg-dev: the Debian

@@ -4,33 +4,23 @@
 # profile, on the simulated board, against a program that does nothing but is
 # linked the same way (bench/memory/memory_baseline); then valgrind's memcheck
 # over the same run, which must find no error and no leak.
-#   scripts/measure-memory.sh [BUILD_DIR]     default build/default
+#   bench/measure-memory.sh [BUILD_DIR]     default build/default
 # The programs may also be named one by one: EXE=... SIMBOARD=... BASELINE=...
 # Exits 1 when memcheck finds anything or the run costs 1 MiB or more above
 # the baseline.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-cd "$repo"
+. "$(dirname "$0")"/common.sh
 
 build=${1:-build/default}
 goal_kib=1024
 runs=5
 
-"$repo"/scripts/install-deps.sh host memory
-for tool in /usr/bin/time valgrind; do
-    command -v "$tool" >/dev/null || {
-        echo "measure-memory: $tool is missing (Debian packages time, valgrind)" >&2
-        exit 2
-    }
-done
+bench_need memory /usr/bin/time valgrind
 
 exe=${EXE:-$build/product/exe/do_before_app/do_before_app}
 lib=${SIMBOARD:-$build/sim/libsimboard.so}
 baseline=${BASELINE:-$build/bench/memory/memory_baseline}
-if [ -z "${EXE:-}${SIMBOARD:-}${BASELINE:-}" ]; then
-    if [ "$build" = build/default ]; then cmake --preset default >/dev/null; else cmake -S . -B "$build" >/dev/null; fi
-    cmake --build "$build" --target do_before_app simboard memory_baseline -j "$(nproc)" >/dev/null
-fi
+[ -n "${EXE:-}${SIMBOARD:-}${BASELINE:-}" ] || bench_build "$build" do_before_app simboard memory_baseline
 for f in "$exe" "$lib" "$baseline"; do
     [ -f "$f" ] || {
         echo "measure-memory: $f is not built" >&2
@@ -41,14 +31,10 @@ exe=$(realpath "$exe")
 lib=$(realpath "$lib")
 baseline=$(realpath "$baseline")
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
 mkdir -p "$tmp/work"
 cp examples/dvr.xml "$tmp/work/dvr.xml"
 
 # One run of a program on a fresh board, in the folder that holds dvr.xml.
-. "$repo"/scripts/whole-path-board.sh
 on_board() {
     board_run "$tmp/board" "$tmp/work" "$lib" "$@"
 }

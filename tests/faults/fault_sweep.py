@@ -31,10 +31,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "faults"))
-from simboard import Board, Runner  # noqa: E402
-import worst_profiles  # noqa: E402
+from simboard import Board, Runner
+import worst_profiles
 
 # The RTC is later than the minimum time, so a good load copies it into the
 # system clock; the two GPIO lines are inputs already, variant 0.
@@ -48,10 +46,10 @@ RUN_SECONDS = 10
 
 def interruptions_max():
     """The loader's SC_PROFILE_INTERRUPTIONS_MAX, from its header."""
-    header = Path(__file__).resolve().parents[1] / "sc" / "sc_profile_file.h"
+    header = Path(__file__).resolve().parents[2] / "sc" / "sc_profile_file.h"
     found = re.search(r"#define SC_PROFILE_INTERRUPTIONS_MAX (\d+)", header.read_text())
     if found is None:
-        raise SystemExit(f"fault-sweep: no SC_PROFILE_INTERRUPTIONS_MAX in {header}")
+        raise SystemExit(f"fault_sweep: no SC_PROFILE_INTERRUPTIONS_MAX in {header}")
     return int(found.group(1))
 
 
@@ -82,7 +80,7 @@ class Result:
 
 def run(args, runner, spec):
     """One run with PROFILE_FAULTS=spec (None: count only) on a fresh board."""
-    with tempfile.TemporaryDirectory(prefix="fault-sweep.") as tmp:
+    with tempfile.TemporaryDirectory(prefix="fault_sweep.") as tmp:
         report = os.path.join(tmp, "report")
         env = {"PROFILE_FAULTS_REPORT": report}
         # A sanitized build finds its runtime behind the two preloads, which
@@ -134,13 +132,13 @@ def main():
     runner = Runner(args.exe, args.board, timeout=RUN_SECONDS)
     baseline = run(args, runner, None)
     if baseline.status != 0 or verdict(baseline, baseline) is not None:
-        print(f"fault-sweep: the run without faults fails: status {baseline.status}, "
+        print(f"fault_sweep: the run without faults fails: status {baseline.status}, "
               f"log {baseline.stdout!r}, stderr {baseline.stderr!r}")
         return 1
     calls = [line.split()[1] for line in baseline.report if line.startswith("syscall ")]
     allocations = next(int(line.split()[1]) for line in baseline.report if line.startswith("allocations "))
     if calls[:3] != ["stat", "open", "fstat"] or "read" not in calls or (allocations == 0) != args.syscalls_only:
-        print(f"fault-sweep: the counting run saw {calls} and {allocations} allocations")
+        print(f"fault_sweep: the counting run saw {calls} and {allocations} allocations")
         return 1
 
     # What each system-call fault must give: 255 (failed) or 0 (loaded).
@@ -176,12 +174,12 @@ def main():
             if problem is not None:
                 failures.append(f"{spec}: {problem}")
 
-    print(f"fault-sweep: system calls on the profile: {' '.join(calls)}; "
+    print(f"fault_sweep: system calls on the profile: {' '.join(calls)}; "
           f"allocations in the load: {allocations}; {len(points)} failure points")
     for (kind, status), count in sorted(outcomes.items(), key=str):
-        print(f"fault-sweep:   {kind}: {count} runs ended with status {status}")
+        print(f"fault_sweep:   {kind}: {count} runs ended with status {status}")
     for line in sorted(failures):
-        print("fault-sweep: FAILED " + line)
+        print("fault_sweep: FAILED " + line)
     return 1 if failures else 0
 
 

@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=bash
+# The start every measuring script of bench/ shares, sourced after its
+# `set -euo pipefail`: the repository as the working folder, a scratch
+# folder removed at exit, the build of the programs measured, and one run on
+# the simulated board, so that every script measures the same run.
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo" || exit 2
+bench_name=$(basename "$0" .sh)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+#   bench_build BUILD_DIR TARGET...
+# Configures BUILD_DIR (the default preset for build/default) and builds the
+# targets in it.
+bench_build() {
+    local build=$1
+    shift
+    if [ "$build" = build/default ]; then cmake --preset default >/dev/null; else cmake -S . -B "$build" >/dev/null; fi
+    cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null
+}
+
+#   bench_need GROUP TOOL...
+# Installs scripts/install-deps.sh's GROUP when it is missing, then insists on
+# each tool.
+bench_need() {
+    local group=$1 tool
+    shift
+    "$repo"/scripts/install-deps.sh host "$group"
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || {
+            echo "$bench_name: $tool is missing (scripts/install-deps.sh $group)" >&2
+            exit 2
+        }
+    done
+}
+
+#   board_run BOARD WORK LIB CMD [ARG]...
+# Makes BOARD afresh: an RTC that reads a time after the minimum and both
+# variant lines exported, the whole start-up path with the RTC copy. Then runs
+# CMD in the folder WORK (which holds dvr.xml) with the board library LIB
+# preloaded and TZ unset, without the right to set the clock.
+board_run() {
+    local board=$1 work=$2 lib=$3
+    shift 3
+    rm -rf "$board"
+    mkdir -p "$board/rtc" "$board/gpio/gpio4" "$board/gpio/gpio5"
+    echo 1700000000 >"$board/rtc/time"
+    echo 1700000000 >"$board/clock"
+    printf 'in\n' >"$board/gpio/gpio4/direction"
+    printf '0\n' >"$board/gpio/gpio4/value"
+    printf 'in\n' >"$board/gpio/gpio5/direction"
+    printf '0\n' >"$board/gpio/gpio5/value"
+    (cd "$work" && "$repo"/scripts/without-clock-right env -u TZ LD_PRELOAD="$lib" \
+        SIMBOARD_DIR="$board" "$@")
+}
