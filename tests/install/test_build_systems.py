@@ -287,7 +287,7 @@ set( CMAKE_LIBRARY_PATH /usr/lib /lib )
     sh(["cmake", "--build", build, "--target", "all", "--", "-j", jobs()], build, env, "Yocto compile")
     sh(["cmake", "--build", build, "--target", "install", "--", "-j", jobs()], build,
        dict(env, DESTDIR=str(dest)), "Yocto install")
-    return dest, [build, workdir], options
+    return dest, [build, workdir, SOURCE], options
 
 
 def debhelper(t, work: Path, target: Target):
@@ -368,7 +368,7 @@ set(CMAKE_SYSROOT {s})
     sh(["cmake", "--build", build, "-j", jobs()], work, env, "vendor SDK build")
     stage = work / "staging"
     sh(["cmake", "--install", build], work, dict(env, DESTDIR=str(stage)), "vendor SDK install")
-    return stage, [build], []
+    return stage, [build, SOURCE], []
 
 
 ROWS = [("Buildroot", buildroot), ("Yocto", yocto), ("debhelper", debhelper), ("vendor SDK", vendor_sdk)]
