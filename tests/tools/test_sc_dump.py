@@ -1243,7 +1243,8 @@ class LoadFailures(unittest.TestCase):
     def test_output_that_cannot_be_written(self):
         # Whatever was asked for, an output that did not reach its reader
         # fails the run.
-        for args in (["--help"], ["--version"], ["--xsd"], [EXAMPLE], ["--json", EXAMPLE], [EXAMPLE, EXAMPLE]):
+        for args in (["--help"], ["--version"], ["--xsd"], ["--list-boards"], [EXAMPLE], ["--json", EXAMPLE],
+                     [EXAMPLE, EXAMPLE], ["--diff", EXAMPLE, EXAMPLE]):
             with self.subTest(args):
                 with open("/dev/full", "wb") as full:
                     proc = subprocess.run(TOOL + args, stdout=full, stderr=subprocess.PIPE, timeout=60)
