@@ -25,10 +25,6 @@ struct sc_dump_change_t {
     std::string old_json, new_json;
 };
 
-struct sc_dump_sides_t {
-    sc_dump_result_t old_result, new_result;
-};
-
 // What the start-up does with a result, as the comparison sees it: a
 // profile that does not load fails the start-up before the clock.
 struct sc_dump_boot_view_t {
@@ -209,9 +205,7 @@ void sc_dump_json_section(const char *name, const std::vector<sc_dump_change_t> 
 
 int sc_dump_diff(const char *old_file, const char *new_file, const sc_dump_options_t &options)
 {
-    sc_dump_sides_t sides;
-    sc_dump_result_t &o = sides.old_result;
-    sc_dump_result_t &n = sides.new_result;
+    sc_dump_result_t o, n;
     for (sc_dump_result_t *r : {&o, &n}) {
         sc_dump_check_file(r == &o ? old_file : new_file, options, r);
         for (const sc_dump_report_t &report :
