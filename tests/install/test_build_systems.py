@@ -516,7 +516,7 @@ class BuildSystems(unittest.TestCase):
                 shutil.rmtree(work)
 
 
-def build_and_package(t, src: Path, build: Path, stage: Path, target: Target):
+def build_and_package(src: Path, build: Path, stage: Path, target: Target):
     """The standard form: a toolchain file with the compilers and the
     sysroot, the prefix /usr, the install staged with DESTDIR; then cpack."""
     toolchain = build.parent / "toolchain.cmake"
@@ -549,7 +549,7 @@ class Reproducible(unittest.TestCase):
                 build = src.parent / ("build-" + str(len(made)) * (1 + 9 * len(made)))
                 build.mkdir()
                 stage = src.parent / "staging"
-                debs = build_and_package(self, src, build, stage, Target(ARGS))
+                debs = build_and_package(src, build, stage, Target(ARGS))
                 self.assertEqual([d.name for d in debs], ["do-before-app_%s_%s.deb" % (ARGS.version, ARGS.deb_arch)])
                 made.append((stage, debs[0]))
             (stage_a, deb_a), (stage_b, deb_b) = made
