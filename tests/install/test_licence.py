@@ -14,7 +14,8 @@ from pathlib import Path
 import driver
 
 ARGS = None
-SPDX_LINE = re.compile(r"SPDX-License-Identifier: \S")
+# Split, so that reuse does not read this line as the file's own.
+SPDX_LINE = re.compile(r"SPDX-License-" r"Identifier: \S")
 # Where the line may be: after a shebang, in a roff or HTML comment.
 HEAD_LINES = 3
 
@@ -38,6 +39,8 @@ class Licence(unittest.TestCase):
     def test_reuse_finds_the_tree_compliant(self):
         out = reuse("lint")
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        # A file reuse cannot read is skipped, and the tree still passes.
+        self.assertNotIn("ERROR", out.stderr)
 
     def test_each_file_but_the_data_carries_its_own_line(self):
         out = reuse("spdx")
