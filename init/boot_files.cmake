@@ -11,6 +11,9 @@
 set(DBA_BOOT_FILES_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 # Seconds between the init script's TERM at the bound and its KILL.
 set(DBA_KILL_AFTER 2)
+# The init script's PATH, the system's own commands whatever its caller's;
+# the manual page gives it.
+set(DBA_INIT_PATH /sbin:/usr/sbin:/bin:/usr/bin)
 
 # Makes, in folder `out`, the init script (named DBA_INIT_SCRIPT_NAME), the
 # systemd unit do_before_app.service and the defaults file

@@ -57,6 +57,12 @@ exec sleep 600
 KILLED = """#!/bin/sh
 kill -%(signal)s $$
 """
+# Stands in for a command on the caller's PATH, which the script must not
+# run: notes that it ran, and fails.
+DECOY = """#!/bin/sh
+echo "$0" >>"%(log)s"
+exit 1
+"""
 
 
 def make_boot_files(out: Path, **places):
@@ -268,14 +274,18 @@ class InitScript(unittest.TestCase):
         )
         self.script = self.tmp / "boot" / "do_before_app"
         self.script.chmod(0o755)
-        self.tools = self.tmp / "tools"
-        self.tools.mkdir()
-        # What the script needs from outside the shell.
-        for name in ("sleep", "mkdir", "rm", "ln", "mv"):
-            os.symlink(shutil.which(name), self.tools / name)
+        # Every action runs with a PATH of decoys for the commands the script
+        # uses: it must take its own.
+        self.decoys = self.tmp / "decoys"
+        self.decoys.mkdir()
+        self.decoyed = self.tmp / "decoyed"
+        for name in ("sleep", "mkdir", "rm", "ln", "mv", "kill", "cat", "printf", "timeout"):
+            self.write("decoys/" + name, DECOY % dict(log=self.decoyed))
 
     def tearDown(self):
+        ran = self.decoyed.read_text() if self.decoyed.exists() else ""
         shutil.rmtree(self.tmp)
+        self.assertEqual(ran, "", "the script ran commands from its caller's PATH")
 
     def write(self, name, text, mode=0o755):
         path = self.tmp / name
@@ -290,7 +300,7 @@ class InitScript(unittest.TestCase):
         self.defaults.write_text(text)
 
     def rc(self, action, status=0, env=None):
-        env = dict(os.environ, PATH=str(self.tools), STAND_IN_STATUS=str(status), **(env or {}))
+        env = dict(os.environ, PATH=str(self.decoys), STAND_IN_STATUS=str(status), **(env or {}))
         # Bounded: the script must never wait on anything, its standard
         # input included, and nothing it leaves behind may hold its output.
         # Its standard input is a pipe that nobody writes.
@@ -343,7 +353,7 @@ class InitScript(unittest.TestCase):
             "#!/bin/sh\necho run >>%s\ni=0\nwhile [ ! -e %s ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n"
             % (self.count, go)
         )
-        env = dict(os.environ, PATH=str(self.tools))
+        env = dict(os.environ, PATH=str(self.decoys))
         starts = [
             subprocess.Popen(
                 SHELL + [str(self.script), "start"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True

@@ -170,7 +170,7 @@ class Sweep:
         self.parent = self.tmp / "parent"
         self.run_dir = self.parent / "run"
         self.aside = self.tmp / "aside"
-        for d in (self.parent, self.aside, self.tmp / "profiles", self.tmp / "tools"):
+        for d in (self.parent, self.aside, self.tmp / "profiles"):
             d.mkdir()
         self.count = self.tmp / "count"
         self.outcome = self.tmp / "outcome"
@@ -178,8 +178,6 @@ class Sweep:
         program = self.tmp / "do_before_app"
         program.write_text(STAND_IN % dict(count=self.count, outcome=self.outcome))
         program.chmod(0o755)
-        for name in ("sleep", "mkdir", "rm", "ln", "mv"):
-            os.symlink(shutil.which(name), self.tmp / "tools" / name)
         subprocess.run(
             [cmake, "-D", "OUT=%s" % (self.tmp / "boot")]
             + [
@@ -199,7 +197,8 @@ class Sweep:
             capture_output=True,
         )
         self.script = self.tmp / "boot" / "do_before_app"
-        self.env = dict(PATH=str(self.tmp / "tools"))
+        # Nothing from this process's environment: the script sets its own.
+        self.env = {}
         # The parent is read-only but while the folder changes, so that the
         # script cannot make a missing one.
         mount("dba-parent", self.parent, "tmpfs", 0, "size=64k,mode=755")
