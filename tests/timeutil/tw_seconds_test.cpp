@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 
 namespace
 {
@@ -72,6 +73,58 @@ TEST(ToSecondsUtc, FieldsOutsideTheirRangesCountLinearly)
         t.tm_min = f.min;
         t.tm_sec = f.sec;
         EXPECT_EQ(tw_time_to_seconds_utc(&t), glibc_timegm(&t)) << tm_text(t);
+    }
+}
+
+// The device's formula written out as it counts, unsigned 32-bit with
+// unsigned divisions, apart from the product's calendar: beyond timegm's
+// agreement (years from 1970, months 0-11) only this says what a year before
+// 1, a month out of its range or a field near the limits of int gives.
+int32_t device_seconds(const struct tm &t)
+{
+    uint32_t y, m;
+    if (t.tm_mon >= 2) {
+        y = static_cast<uint32_t>(t.tm_year) + 1900U;
+        m = static_cast<uint32_t>(t.tm_mon) - 1U;
+    } else {
+        y = static_cast<uint32_t>(t.tm_year) + 1899U;
+        m = static_cast<uint32_t>(t.tm_mon) + 11U;
+    }
+    const uint32_t days = 365U * y + y / 4U - y / 100U + y / 400U + (367U * m) / 12U +
+                          static_cast<uint32_t>(t.tm_mday) - 719499U;
+    const uint32_t s =
+        ((days * 24U + static_cast<uint32_t>(t.tm_hour)) * 60U + static_cast<uint32_t>(t.tm_min)) *
+            60U +
+        static_cast<uint32_t>(t.tm_sec);
+    return static_cast<int32_t>(s);
+}
+
+TEST(ToSecondsUtc, CountsAsTheDeviceOnAnyFields)
+{
+    std::mt19937 next(12345); // the same draws on every platform
+    // Each field drawn from all of int, from near its range or from within it:
+    // years before 1 and far past 2038, months outside 0-11 included.
+    auto field = [&](int low, int high) {
+        const uint32_t r = next();
+        switch (r >> 30) {
+        case 0:
+            return static_cast<int>(next());
+        case 1:
+            return low - 40 + static_cast<int>(next() % static_cast<uint32_t>(high - low + 81));
+        default:
+            return low + static_cast<int>(next() % static_cast<uint32_t>(high - low + 1));
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        struct tm t = {};
+        t.tm_year = field(-3000, 300);
+        t.tm_mon = field(0, 11);
+        t.tm_mday = field(1, 31);
+        t.tm_hour = field(0, 23);
+        t.tm_min = field(0, 59);
+        t.tm_sec = field(0, 60);
+        ASSERT_EQ(static_cast<int32_t>(tw_time_to_seconds_utc(&t)), device_seconds(t))
+            << tm_text(t);
     }
 }
 
