@@ -39,7 +39,7 @@ int tw_is_leap_year(int year)
 
 int daysofmonth(int year, int month)
 {
-    if (month < 1 || month > 12) {
+    if (month < 1 || month > TW_MONTHS_PER_YEAR) {
         __wrap_printf("fun:%s err argument,y=%d,m=%d.\n", "daysofmonth", year, month);
         return 0;
     }
@@ -51,7 +51,7 @@ int tw_day_of_week(int year, int month, int day)
     // The day of the year; 1 January of year 1 was a Monday, and each year
     // moves the weekday on by one plus one per leap day before it.
     int64_t yday = day;
-    if (month >= 1 && month <= 12) {
+    if (month >= 1 && month <= TW_MONTHS_PER_YEAR) {
         for (int m = 1; m < month; ++m)
             yday += daysofmonth(year, m);
     }
