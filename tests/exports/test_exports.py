@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The executable exports exactly the four routines the base library calls,
-and each of them works when bound by name inside the running program."""
+keeps everything else of its own hidden, and each of the four works when
+bound by name inside the running program."""
 
 import argparse
 import re
@@ -29,6 +30,31 @@ class Exports(unittest.TestCase):
         names = sorted(line.split()[-1] for line in out.splitlines() if line.strip())
         self.assertEqual([n for n in names if not NOT_OURS.match(n)], EXPECTED)
 
+    def test_nothing_else_of_ours_is_left_visible(self):
+        # A library compiled without hidden visibility shows here on every
+        # target: a MIPS linker would put its symbols that the code reaches
+        # through the GOT into the dynamic table; others only keep them out of
+        # it. Names with a leading underscore but not mangled are the C
+        # library's and the linker's.
+        out = subprocess.run(
+            [ARGS.readelf, "-W", "--syms", ARGS.exe], capture_output=True, text=True, check=True
+        ).stdout
+        tables = re.split(r"^Symbol table '([^']*)'.*$", out, flags=re.M)
+        symtab = dict(zip(tables[1::2], tables[2::2])).get(".symtab")
+        self.assertIsNotNone(symtab, "the executable has no symbol table to read")
+        visible = set()
+        for line in symtab.splitlines():
+            f = line.split()
+            if len(f) < 8 or not f[0].endswith(":") or f[6] == "UND":
+                continue
+            bind, vis, name = f[4], f[5], f[7]
+            if bind != "GLOBAL" or vis != "DEFAULT" or NOT_OURS.match(name):
+                continue
+            if name.startswith("_") and not name.startswith("_Z"):
+                continue
+            visible.add(name)
+        self.assertEqual(sorted(visible), EXPECTED)
+
     def test_routines_bound_by_name_in_the_running_program(self):
         runner = Runner(ARGS.exe, ARGS.lib, ARGS.emulator)
         run = runner.run(Board(preload=[ARGS.probe], env={"DBA_EXPORT_PROBE": "1"}))
@@ -44,7 +70,7 @@ class Exports(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for opt in ("--exe", "--lib", "--probe", "--nm"):
+    for opt in ("--exe", "--lib", "--probe", "--nm", "--readelf"):
         parser.add_argument(opt, required=True)
     parser.add_argument("--emulator", default="")
     ARGS = driver.options(parser)
