@@ -825,6 +825,10 @@ class CharacterReferences(unittest.TestCase):
         # lines that say so, from 0 for the board's)
         cases = [
             ('support_rtc="&#4294967393;1"', {"support_rtc", "clock"}, {2, 3}),
+            # TinyXML's digits are those after the last '#' before the ';',
+            # even past the value's quote.
+            ('support_rtc="&#a#4294967345;"', {"support_rtc", "clock"}, {2, 3}),
+            ('support_rtc="&#" eth="#4294967345;"', {"support_rtc", "clock"}, {2, 3}),
             ('board_type="BOARD_K1&#4294967351;"', {"board_code", "board_table_name", "board_has_rtc", "clock"},
              {0, 3}),
             ('ipc_sensor="&#8589934599;"', {"board_code", "board_table_name", "board_has_rtc", "clock"}, {0, 3}),
@@ -859,12 +863,14 @@ class CharacterReferences(unittest.TestCase):
     def test_where_both_read_alike(self):
         # Below 2^32 on this machine, past every character on both, in hex
         # (whose places past 32 bits wrap to 0 on both), or where TinyXML does
-        # not read the text as UTF-8: no report.
+        # not read the text as UTF-8, or inside a character whose first byte
+        # takes the '&' in (a byte that is no UTF-8 here): no report.
         for head, value in ((self.HEAD, "&#4294967295;1"), (self.HEAD, "&#x110000;1"),
-                            (self.HEAD, "&#x100000061;1"), (self.HEAD, "&#4299161600;1"), ("", "&#4294967393;1")):
+                            (self.HEAD, "&#x100000061;1"), (self.HEAD, "&#4299161600;1"), ("", "&#4294967393;1"),
+                            (self.HEAD, "\udcc3&#4294967393;1")):
             with self.subTest(head=head, value=value):
                 data = head + '<dvr %s support_rtc="1" board_name="%s"/>' % (KNOWN_BOARD.split()[0], value)
-                run = run_files([("dvr.xml", data.encode())], "--hw-id", "0")
+                run = run_files([("dvr.xml", data.encode("utf-8", "surrogateescape"))], "--hw-id", "0")
                 self.assertNotIn("char-ref-device", run.checks, run.stderr)
 
 

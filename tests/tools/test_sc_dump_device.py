@@ -87,11 +87,17 @@ class HostAgainstDevice(unittest.TestCase):
 
 def references():
     """Decimal and hexadecimal character references at and around 2^31, 2^32
-    and 2^64, and past them by a digit and a letter."""
+    and 2^64, and past them by a digit and a letter; written as TinyXML
+    alone reads them (its digits are those after the last '#'), and behind
+    a first byte of a character that takes the '&' in."""
     for base in (2**31, 2**32, 2**64):
         for delta in (-1, 0, 1, 49, 55, 97):
             yield "&#%d;" % (base + delta)
             yield "&#x%x;" % (base + delta)
+    for code in (2**32 + 49, 2**32 + 97):
+        yield "&##%d;" % code
+        yield "&#a#%d;" % code
+        yield "\udcc3&#%d;" % code
 
 
 UTF8 = '<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -109,7 +115,7 @@ def reference_profiles():
             for head in (UTF8, ""):
                 attrs = dict(BASE, **{key: place.format(ref)})
                 text = head + "<dvr %s/>" % " ".join('%s="%s"' % kv for kv in attrs.items())
-                yield "p%03d.xml" % n, text.encode(), key, bool(head)
+                yield "p%03d.xml" % n, text.encode("utf-8", "surrogateescape"), key, bool(head)
                 n += 1
 
 
@@ -135,7 +141,7 @@ class CharacterReferences(unittest.TestCase):
         device, device_reports = self.run_all(DEVICE, profiles)
         flagged_count = 0
         for name, data, key, utf8 in profiles:
-            with self.subTest(data.decode()):
+            with self.subTest(data.decode("utf-8", "replace")):
                 h, d = host[name], device[name]
                 hr, dr = host_reports.get(name, []), device_reports.get(name, [])
                 # The device's own build reads it as the device: nothing to flag.
@@ -166,7 +172,7 @@ class CharacterReferences(unittest.TestCase):
         profiles = [p for p in reference_profiles() if p[2] != "board_name" and p[3]]
         device, _ = self.run_all(DEVICE, profiles)
         for name, data, _, _ in profiles:
-            with self.subTest(data.decode()):
+            with self.subTest(data.decode("utf-8", "replace")):
                 self.assertEqual(boot_on(RUNNER, data), outcome(device[name]["boot"]["clock"]))
 
 
