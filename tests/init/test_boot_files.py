@@ -346,35 +346,45 @@ class InitScript(unittest.TestCase):
 
     def test_two_starts_at_once_run_it_once(self):
         # rc and a unit, or two units, at the same moment: one claims the
-        # run, the other finds it claimed. The program runs until the other
-        # start has ended (or 20 s have passed).
+        # run, the other finds it claimed, whether there was no record or
+        # one of an earlier boot to replace. The program runs until the
+        # other start has ended (or 20 s have passed).
         go = self.tmp / "go"
         self.write_program(
             "#!/bin/sh\necho run >>%s\ni=0\nwhile [ ! -e %s ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n"
             % (self.count, go)
         )
         env = dict(os.environ, PATH=str(self.decoys))
-        starts = [
-            subprocess.Popen(
-                SHELL + [str(self.script), "start"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True
-            )
-            for _ in range(2)
-        ]
-        deadline = time.monotonic() + 20
-        while all(p.poll() is None for p in starts) and time.monotonic() < deadline:
-            time.sleep(0.02)
-        go.touch()
-        said = sorted(p.communicate(timeout=30)[0] for p in starts)
-        self.assertEqual([p.returncode for p in starts], [0, 0])
-        self.assertEqual(
-            said,
-            [
-                "",
-                "do_before_app: started at boot and has not ended (or its start was interrupted)\n"
-                "do_before_app: not run again before the next boot; the clock is left as it is\n",
-            ],
-        )
-        self.assertEqual(self.runs(), 1)
+        for left in (None, "%s 0\n" % ANOTHER_BOOT):
+            with self.subTest(left=left):
+                self.forget()
+                go.unlink(missing_ok=True)
+                if left:
+                    self.record.write_text(left)
+                runs = self.runs()
+                starts = [
+                    subprocess.Popen(
+                        SHELL + [str(self.script), "start"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True
+                    )
+                    for _ in range(2)
+                ]
+                deadline = time.monotonic() + 20
+                while all(p.poll() is None for p in starts) and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                go.touch()
+                said = sorted(p.communicate(timeout=30)[0] for p in starts)
+                self.assertEqual([p.returncode for p in starts], [0, 0])
+                self.assertEqual(
+                    said,
+                    [
+                        "",
+                        "do_before_app: started at boot and has not ended (or its start was interrupted)\n"
+                        "do_before_app: not run again before the next boot; the clock is left as it is\n",
+                    ],
+                )
+                self.assertEqual(self.runs(), runs + 1)
+                self.assertEqual(self.record.read_text(), "%s 0\n" % THIS_BOOT)
+                self.assertEqual(list(self.run_dir.iterdir()), [self.record])
 
     def test_a_failed_run_is_reported_and_not_repeated(self):
         for status in (1, 255):
