@@ -1249,12 +1249,16 @@ class LoadFailures(unittest.TestCase):
     def test_output_that_cannot_be_written(self):
         # Whatever was asked for, an output that did not reach its reader
         # fails the run.
-        for args in (["--help"], ["--version"], ["--xsd"], ["--list-boards"], [EXAMPLE], ["--json", EXAMPLE],
-                     [EXAMPLE, EXAMPLE], ["--diff", EXAMPLE, EXAMPLE]):
+        # (the command line, what it says it could not write)
+        for args, what in ((["--help"], "the help"), (["--version"], "the version"), (["--xsd"], "the schema"),
+                           (["--list-boards"], "the board table"), ([EXAMPLE], "the dump"),
+                           (["--json", EXAMPLE], "the dump"), ([EXAMPLE, EXAMPLE], "the summary"),
+                           (["--diff", EXAMPLE, EXAMPLE], "the comparison")):
             with self.subTest(args):
                 with open("/dev/full", "wb") as full:
                     proc = subprocess.run(TOOL + args, stdout=full, stderr=subprocess.PIPE, timeout=60)
-                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertEqual((proc.returncode, proc.stderr.decode().splitlines()[-1:]),
+                                 (2, ["sc_dump: cannot write %s" % what]), proc.stderr)
 
     def test_version(self):
         run = run_tool("--version", "--json")
@@ -1266,6 +1270,10 @@ class LoadFailures(unittest.TestCase):
         self.assertIn(("--show-secrets  print %s as it is; otherwise a non-empty one\n"
                        "                  prints as %s\n" % (SECRET, MASK)).encode(), run.stdout)
         self.assertIn(b"\\udcXX", run.stdout)
+        # Every option it explains is in its usage.
+        text = run.stdout.decode()
+        usage = text.partition("\n\n")[0]
+        self.assertEqual([o for o in re.findall(r"^  (--[a-z-]+)", text, re.M) if o not in usage], [])
 
 
 def help_checks():

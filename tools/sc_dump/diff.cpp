@@ -249,8 +249,7 @@ int sc_dump_diff(const char *old_file, const char *new_file, const sc_dump_optio
         sc_dump_plain_section("Attributes added:", added, false);
         sc_dump_plain_section("Attributes removed:", removed, false);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "sc_dump: cannot write the comparison\n");
+    if (!sc_dump_written("the comparison")) {
         return SC_DUMP_NOT_LOADED;
     }
     return same ? SC_DUMP_CLEAN : SC_DUMP_REPORTED;

@@ -93,11 +93,9 @@ int sc_dump_files(const sc_dump_options_t &options)
         std::printf("sc_dump: %zu files: %zu clean, %zu with reports, %zu not loaded\n", count,
                     tally[SC_DUMP_CLEAN], tally[SC_DUMP_REPORTED], tally[SC_DUMP_NOT_LOADED]);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "sc_dump: cannot write the dump\n");
-        return SC_DUMP_NOT_LOADED;
-    }
-    return worst;
+    return sc_dump_written(several && !options.json && !options.dump ? "the summary" : "the dump")
+               ? worst
+               : SC_DUMP_NOT_LOADED;
 }
 
 } // namespace

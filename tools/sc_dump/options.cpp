@@ -16,6 +16,9 @@ namespace
 const char SC_DUMP_USAGE[] =
     "usage: sc_dump [--json] [--dump] [--show-secrets] [--hw-id N | --probe]\n"
     "               [--no-check NAME]... [FILE]...\n"
+    "       sc_dump --diff [--json] [--show-secrets] [--hw-id N | --probe]\n"
+    "               [--no-check NAME]... OLD NEW\n"
+    "       sc_dump --list-boards [--json]\n"
     "       sc_dump --xsd | --help | --version\n";
 
 const char SC_DUMP_HELP_HEAD[] =
@@ -83,7 +86,9 @@ const char SC_DUMP_HELP_TAIL[] =
     "does: {\"board_code\": N, \"board_table_name\": \"...\" or null (the board\n"
     "table's name, not the profile's board_name), \"board_has_rtc\": true|false,\n"
     "\"support_rtc\": N, \"clock\": \"minimum\" | \"from_rtc\" |\n"
-    "\"minimum_board_without_rtc\", \"hw_id\": N or null}.\n"
+    "\"minimum_board_without_rtc\", \"hw_id\": N or null}; where a key they rest on\n"
+    "is not known here (char-ref-device), the members it decides are null and\n"
+    "clock is \"unknown\".\n"
     "A file that does not load gives one object too: {\"file\": FILE,\n"
     "\"loaded\": false, \"check\": NAME, \"severity\": \"fatal\", \"line\": N or null,\n"
     "\"column\": N or null, \"reason\": \"...\"}, the fatal report's.\n"
@@ -153,13 +158,21 @@ bool sc_dump_parse_hw_id(const char *text, int *hw_id)
     return true;
 }
 
-// What was written to standard output reached it.
-int sc_dump_written()
+int sc_dump_status_written(const char *what)
 {
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? SC_DUMP_CLEAN : SC_DUMP_NOT_LOADED;
+    return sc_dump_written(what) ? SC_DUMP_CLEAN : SC_DUMP_NOT_LOADED;
 }
 
 } // namespace
+
+bool sc_dump_written(const char *what)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return true;
+    }
+    std::fprintf(stderr, "sc_dump: cannot write %s\n", what);
+    return false;
+}
 
 bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_status)
 {
@@ -174,16 +187,16 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
             options_end = true;
         } else if (std::strcmp(arg, "--help") == 0) {
             sc_dump_print_help(stdout);
-            *exit_status = sc_dump_written();
+            *exit_status = sc_dump_status_written("the help");
             return false;
         } else if (std::strcmp(arg, "--version") == 0) {
             // DBA_VERSION comes from the build, from the project's version.
             std::fputs("sc_dump " DBA_VERSION "\n", stdout);
-            *exit_status = sc_dump_written();
+            *exit_status = sc_dump_status_written("the version");
             return false;
         } else if (std::strcmp(arg, "--xsd") == 0) {
             sc_dump_print_xsd(stdout);
-            *exit_status = sc_dump_written();
+            *exit_status = sc_dump_status_written("the schema");
             return false;
         } else if (std::strcmp(arg, "--list-boards") == 0) {
             list_boards = true;
@@ -231,7 +244,7 @@ bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_
             return false;
         }
         sc_dump_list_boards(stdout, options->json);
-        *exit_status = sc_dump_written();
+        *exit_status = sc_dump_status_written("the board table");
         return false;
     }
     if (options->diff && (options->files.size() != 2 || options->dump)) {

@@ -28,3 +28,7 @@ struct sc_dump_options_t {
 // standard output, or a failure to write it), or after a command line that
 // is not understood (said on standard error).
 bool sc_dump_parse(int argc, char **argv, sc_dump_options_t *options, int *exit_status);
+
+// Whether what was written to standard output reached it; where it did not,
+// says so on standard error, naming what ("the dump").
+bool sc_dump_written(const char *what);
