@@ -26,7 +26,7 @@ whole_goal=1.03
 load_goal=1.05
 
 bench_need memory valgrind
-bench_build "$build" do_before_app simboard tinyxml_only load_once sc_load_bench
+bench_build "$build" do_before_app simboard simboard-setup tinyxml_only load_once sc_load_bench
 exe=$(realpath "$build/product/exe/do_before_app/do_before_app")
 lib=$(realpath "$build/sim/libsimboard.so")
 peer=$(realpath "$build/bench/instructions/tinyxml_only")

@@ -20,7 +20,7 @@ bench_need memory /usr/bin/time valgrind
 exe=${EXE:-$build/product/exe/do_before_app/do_before_app}
 lib=${SIMBOARD:-$build/sim/libsimboard.so}
 baseline=${BASELINE:-$build/bench/memory/memory_baseline}
-[ -n "${EXE:-}${SIMBOARD:-}${BASELINE:-}" ] || bench_build "$build" do_before_app simboard memory_baseline
+[ -n "${EXE:-}${SIMBOARD:-}${BASELINE:-}" ] || bench_build "$build" do_before_app simboard simboard-setup memory_baseline
 for f in "$exe" "$lib" "$baseline"; do
     [ -f "$f" ] || {
         echo "measure-memory: $f is not built" >&2

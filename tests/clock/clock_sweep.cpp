@@ -17,6 +17,8 @@
 //
 // One process forks and execs every run itself, as many at a time as there
 // are cores: a run costs the program's own start and little else.
+#include "sb_setup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -161,29 +163,29 @@ bool make_slot(const std::string &base, int n, const Options &opt, Slot *slot)
     slot->board = slot->root + "/board";
     slot->work_rtc = slot->root + "/work";
     slot->work_no_rtc = slot->root + "/work-no-rtc";
-    for (const std::string &dir :
-         {slot->root, slot->board, slot->board + "/rtc", slot->work_rtc, slot->work_no_rtc})
+    for (const std::string &dir : {slot->root, slot->board, slot->work_rtc, slot->work_no_rtc})
         if (mkdir(dir.c_str(), 0700) != 0)
             return false;
     return put(slot->work_rtc + "/dvr.xml", slurp(opt.profile)) &&
            put(slot->work_no_rtc + "/dvr.xml", NO_RTC_PROFILE);
 }
 
+// The board of one run, through the board's one writer, which also clears
+// the record of the slot's previous run.
 bool prepare(const Slot &slot, const Case &c)
 {
-    std::string script;
-    for (size_t i = 0; i < c.script.size(); ++i)
-        script += script_word(c.script[i], (int)i) + "\n";
-    std::string sets;
+    std::string description = "clock " + std::to_string(CLOCK_BEFORE) + "\nclock_sets";
     for (int i = 0; i < MOST_CLOCK_SETS; ++i)
-        sets += set_fails(c, i) ? "EPERM\n" : "ok\n";
-    for (const char *name : {"/events", "/rtc/written"})
-        if (unlink((slot.board + name).c_str()) != 0 && errno != ENOENT)
-            return false;
-    return put(slot.board + "/clock", std::to_string(CLOCK_BEFORE) + "\n") &&
-           put(slot.board + "/clock_sets", sets) &&
-           put(slot.board + "/rtc/time", std::to_string(RTC_OWN_TIME) + "\n") &&
-           put(slot.board + "/rtc/reads", script);
+        description += set_fails(c, i) ? " EPERM" : " ok";
+    description += "\nrtc " + std::to_string(RTC_OWN_TIME) + "\nrtc_reads";
+    for (size_t i = 0; i < c.script.size(); ++i)
+        description += " " + script_word(c.script[i], (int)i);
+    description += "\n";
+    char error[256];
+    if (sb_setup_board(slot.board.c_str(), description.c_str(), error, sizeof error) == 0)
+        return true;
+    std::fprintf(stderr, "clock_sweep: %s\n", error);
+    return false;
 }
 
 // Only async-signal-safe calls between fork and exec.

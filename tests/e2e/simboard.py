@@ -76,12 +76,48 @@ def add_runner_arguments(parser) -> None:
     parser.add_argument("--emulator", default="")
 
 
+def quoted(content: bytes) -> str:
+    """A GPIO file's content as the board's description quotes it."""
+    text = ""
+    for byte in content:
+        c = chr(byte)
+        text += {"\n": "\\n", "\\": "\\\\", '"': '\\"'}.get(c, c if 0x20 <= byte < 0x7F else "\\x%02x" % byte)
+    return '"' + text + '"'
+
+
+def describe(board: Board) -> str:
+    """The board folder's part of a Board, in the description simboard-setup
+    writes (sim/README.md, "Describing a board")."""
+    lines = ["clock %d" % board.clock]
+    if board.rtc is not None:
+        lines.append("rtc %d" % board.rtc)
+        if board.rtc_read_fail is not None:
+            lines.append("rtc_read_fail " + board.rtc_read_fail)
+        if board.rtc_reads is not None:
+            lines.append(" ".join(["rtc_reads"] + board.rtc_reads))
+        if board.rtc_set_fail:
+            lines.append("rtc_set_fail")
+    if board.kill_at is not None:
+        lines.append("kill_at " + board.kill_at)
+    if board.clock_fail:
+        lines.append("clock_fail")
+    if board.clock_sets is not None:
+        lines.append(" ".join(["clock_sets"] + board.clock_sets))
+    for line, files in board.gpio.items():
+        lines.append("gpio %d" % line)
+        for name, content in files.items():
+            lines.append("gpio %d %s %s" % (line, name, "fifo" if content == FIFO else quoted(content)))
+    return "".join(line + "\n" for line in lines)
+
+
 class Runner:
     def __init__(self, exe: str, lib: str, emulator: str = "", timeout: float = 60):
         self.exe = os.path.abspath(exe)
         self.lib = os.path.abspath(lib)
+        # The board's writer is built beside the board (sim/).
+        self.setup = os.path.join(os.path.dirname(self.lib), "simboard-setup")
         # Without the board the program would run bare: refuse instead.
-        for path in (self.exe, self.lib):
+        for path in (self.exe, self.lib, self.setup):
             if not os.path.isfile(path):
                 raise FileNotFoundError("simboard: no such file: " + path)
         self.emulator = shlex.split(emulator)
@@ -109,6 +145,12 @@ class Runner:
         # real clock, even if the simulated board failed to interpose.
         return [str(WITHOUT_CLOCK_RIGHT)] + cmd
 
+    def set_up(self, folder: Path, description: str) -> None:
+        """Writes the board folder through the board's one writer, which a
+        cross build runs under the emulator as it does the program."""
+        subprocess.run(list(self.emulator) + [self.setup, str(folder)], input=description.encode(),
+                       check=True, timeout=self.timeout)
+
     def run(self, board: Board) -> Run:
         with tempfile.TemporaryDirectory(prefix="dba-e2e-") as tmp:
             root = Path(tmp)
@@ -120,31 +162,7 @@ class Runner:
                 (work / "dvr.xml").write_bytes(board.profile)
             elif board.profile is not None:
                 (work / "dvr.xml").write_text(board.profile)
-            if board.rtc is not None:
-                (sim / "rtc").mkdir()
-                (sim / "rtc" / "time").write_text("%d\n" % board.rtc)
-                if board.rtc_read_fail is not None:
-                    (sim / "rtc" / "read_fail").write_text(board.rtc_read_fail + "\n")
-                if board.rtc_reads is not None:
-                    (sim / "rtc" / "reads").write_text(" ".join(board.rtc_reads) + "\n")
-                if board.rtc_set_fail:
-                    (sim / "rtc" / "set_fail").write_text("")
-            (sim / "clock").write_text("%d\n" % board.clock)
-            if board.kill_at is not None:
-                (sim / "kill_at").write_text(board.kill_at + "\n")
-            if board.clock_fail:
-                (sim / "clock_fail").write_text("")
-            if board.clock_sets is not None:
-                (sim / "clock_sets").write_text(" ".join(board.clock_sets) + "\n")
-            for line, files in board.gpio.items():
-                d = sim / "gpio" / ("gpio%d" % line)
-                d.mkdir(parents=True)
-                for name, content in files.items():
-                    if content == FIFO:
-                        os.mkfifo(d / name)
-                    else:
-                        (d / name).write_bytes(content)
-
+            self.set_up(sim, describe(board))
             env = {k: v for k, v in os.environ.items() if k not in ("TZ", "LD_PRELOAD")}
             env["SIMBOARD_DIR"] = str(sim)
             if board.tz is not None:

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The one writer of a board folder: every test, script and tool that sets a
+// board up goes through it (directly, or through the simboard-setup command),
+// so the folder's rules are written once. The description's format is
+// sim/README.md's "Describing a board".
+#ifndef SB_SETUP_H
+#define SB_SETUP_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Writes into the existing folder DIR what DESCRIPTION (a NUL-terminated
+// text) says, after removing the record of an earlier run (events,
+// rtc/written). The whole description is checked before anything is
+// written. Returns 0, or -1 with a message of at most ERROR_SIZE bytes in
+// ERROR (the line at fault, or the file that could not be written).
+int sb_setup_board(const char *dir, const char *description, char *error, size_t error_size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
