@@ -9,8 +9,10 @@
 #    board, against bench/instructions/tinyxml_only, which only lets TinyXML
 #    load the same file, with the same board preloaded (goal: at most 1.03).
 #    The simulated board's own work (every call into libsimboard.so from
-#    outside it, bench/callgrind-calls-into.py) is left out of both: on a
-#    device the kernel does it, out of sight of any count.
+#    outside it, bench/callgrind-calls-into.py) and its loading (what the
+#    board adds to bench/instructions/empty_program, a C program that does
+#    nothing, beyond the calls into it) are left out of both: on a device the
+#    kernel does that work, out of sight of any count.
 # 2. One load in the process (bench/instructions/load_once): the loader's
 #    reading of the file, the parse, every key into a record and the release,
 #    against TinyXML's LoadFile and the release (goal: at most 1.05). Neither
@@ -26,18 +28,21 @@ whole_goal=1.03
 load_goal=1.05
 
 bench_need memory valgrind
-bench_build "$build" do_before_app simboard simboard-setup tinyxml_only load_once sc_load_bench
+bench_build "$build" do_before_app simboard simboard-setup tinyxml_only load_once sc_load_bench empty_program
 exe=$(realpath "$build/product/exe/do_before_app/do_before_app")
 lib=$(realpath "$build/sim/libsimboard.so")
 peer=$(realpath "$build/bench/instructions/tinyxml_only")
 load_once=$(realpath "$build/bench/instructions/load_once")
 bench=$(realpath "$build/bench/sc/sc_load_bench")
+empty=$(realpath "$build/bench/instructions/empty_program")
 
 mkdir -p "$tmp/work"
 cp examples/dvr.xml "$tmp/work/dvr.xml"
 
 # Instructions of one run under callgrind on a fresh board (common.sh's board_run):
-# callgrind options first, then --, then the program.
+# callgrind options first, then --, then the program. With leave_out set, the
+# calls into that object are left out; with preload set, it is preloaded in
+# place of the board.
 counted=0
 count() {
     local out="$tmp/callgrind.$counted" options=()
@@ -47,7 +52,7 @@ count() {
         shift
     done
     shift
-    board_run "$tmp/board" "$tmp/work" "$lib" valgrind --tool=callgrind \
+    board_run "$tmp/board" "$tmp/work" "${preload-$lib}" valgrind --tool=callgrind \
         --callgrind-out-file="$out" "${options[@]}" "$@" >/dev/null 2>"$out.log" </dev/null || {
         echo "count-instructions: the run of $* failed:" >&2
         cat "$out.log" >&2
@@ -79,10 +84,14 @@ report() {
 }
 
 leave_out=libsimboard.so
-whole=$(count -- "$exe")
-whole_peer=$(count -- "$peer")
+# The board's loading: an empty program with it (its calls left out) less
+# the same program without it.
+loading=$(($(count -- "$empty") - $(preload='' count -- "$empty")))
+echo "count-instructions: loading the simulated board: $loading instructions (empty_program with and without it)" >&2
+whole=$(($(count -- "$exe") - loading))
+whole_peer=$(($(count -- "$peer") - loading))
 leave_out=
-report "one whole run on the simulated board, examples/dvr.xml, the board's own work left out" \
+report "one whole run on the simulated board, examples/dvr.xml, the board's work and loading left out" \
     "do_before_app" "$whole" "TinyXML-only program (tinyxml_only)" "$whole_peer" "$whole_goal"
 
 profile="$tmp/work/dvr.xml"

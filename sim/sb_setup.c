@@ -2,6 +2,13 @@
 // The board folder's writer (sb_setup.h). Plain C and the C library only, so
 // that the board's own library, the sweep and the simboard-setup command can
 // all link it, and a cross build's copy runs wherever the board does.
+// A 32-bit build reads a folder of a 64-bit file system only with 64-bit
+// offsets: readdir would stop early with EOVERFLOW. No offset crosses the
+// interface.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
 #include "sb_setup.h"
 
 #include <dirent.h>
@@ -307,7 +314,8 @@ static int sb_remove_rtc(struct sb_writer *w)
     if (folder == NULL)
         return errno == ENOENT ? 0 : sb_fail(w, "cannot read %s: %s", path, strerror(errno));
     int status = 0;
-    for (struct dirent *entry; status == 0 && (entry = readdir(folder)) != NULL;) {
+    errno = 0;
+    for (struct dirent *entry; status == 0 && (entry = readdir(folder)) != NULL; errno = 0) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
             continue;
         char file[4096 + 256];
@@ -315,6 +323,8 @@ static int sb_remove_rtc(struct sb_writer *w)
         if (unlink(file) != 0)
             status = sb_fail(w, "cannot remove %s: %s", file, strerror(errno));
     }
+    if (status == 0 && errno != 0)
+        status = sb_fail(w, "cannot read %s: %s", path, strerror(errno));
     closedir(folder);
     if (status == 0 && rmdir(path) != 0)
         status = sb_fail(w, "cannot remove %s: %s", path, strerror(errno));
