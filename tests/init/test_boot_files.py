@@ -347,11 +347,11 @@ class InitScript(unittest.TestCase):
     def test_two_starts_at_once_run_it_once(self):
         # rc and a unit, or two units, at the same moment: one claims the
         # run, the other finds it claimed, whether there was no record or
-        # one of an earlier boot to replace. The program runs until the
-        # other start has ended (or 20 s have passed).
+        # one of an earlier boot to replace. The program runs until one
+        # start has ended or both have run it (or 60 s have passed).
         go = self.tmp / "go"
         self.write_program(
-            "#!/bin/sh\necho run >>%s\ni=0\nwhile [ ! -e %s ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n"
+            "#!/bin/sh\necho run >>%s\ni=0\nwhile [ ! -e %s ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
             % (self.count, go)
         )
         env = dict(os.environ, PATH=str(self.decoys))
@@ -368,8 +368,8 @@ class InitScript(unittest.TestCase):
                     )
                     for _ in range(2)
                 ]
-                deadline = time.monotonic() + 20
-                while all(p.poll() is None for p in starts) and time.monotonic() < deadline:
+                deadline = time.monotonic() + 60
+                while all(p.poll() is None for p in starts) and self.runs() < runs + 2 and time.monotonic() < deadline:
                     time.sleep(0.02)
                 go.touch()
                 said = sorted(p.communicate(timeout=30)[0] for p in starts)
