@@ -1445,6 +1445,32 @@ class Diff(unittest.TestCase):
         self.assertEqual(d["values"]["default_pwd"], {"old": "old", "new": "new"})
         self.assertEqual((d["added"], d["removed"], d["same"]), ({"eth": "eth0"}, {"note": "a"}, False))
 
+    def test_a_value_not_known_here(self):
+        # (the old file's attributes, the changes the device's build names,
+        # the members a 64-bit build cannot know): this machine's TinyXML
+        # reads both board names "NVR", the device's "NVRa" and "NVR"; the
+        # device's channel_num 2 bounds the PTZ channels read.
+        cases = [
+            ('board_name="NVR&#4294967393;" channel_num="2"', {"board_name": ("NVRa", "NVR")}, {"board_name"}),
+            ('board_name="NVR" channel_num="&#4294967346;"', {},
+             {"channel_num"} | {"ptz_chn_type[%d]" % i for i in range(32)}),
+        ]
+        new = '<?xml version="1.0"?>\n<dvr %s board_name="NVR" channel_num="2" ptz_chn0_type="3"/>' % KNOWN_BOARD
+        for attrs, device, unknown in cases:
+            with self.subTest(attrs):
+                old = '<?xml version="1.0"?>\n<dvr %s %s ptz_chn0_type="3"/>' % (KNOWN_BOARD, attrs)
+                files = [("old.xml", old.encode()), ("new.xml", new.encode())]
+                d = strict_json(run_files(files, "--diff", "--json", "--hw-id", "0").stdout)
+                run = run_files(files, "--diff", "--hw-id", "0")
+                if LONG_BITS == 32:
+                    changes = {k: (v["old"], v["new"]) for k, v in d["values"].items()}
+                    self.assertEqual((changes, run.status), (device, 1 if device else 0))
+                    continue
+                # Never the same, and no value claimed for it.
+                self.assertEqual((d["same"], run.status), (False, 1))
+                self.assertEqual({k for k, v in d["values"].items() if v["old"] is None}, unknown)
+                self.assertIn("  %s: unknown \u2192 " % sorted(unknown)[0], run.stdout.decode())
+
     def test_two_files_only(self):
         for files in ([EXAMPLE], [EXAMPLE, EXAMPLE, EXAMPLE]):
             with self.subTest(len(files)):

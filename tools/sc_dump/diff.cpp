@@ -5,9 +5,12 @@
 #include "sc_dump/boot.h"
 #include "sc_dump/check_file.h"
 #include "sc_dump/escape.h"
+#include "sc_dump/names.h"
 #include "sc_dump/print.h"
 #include "sc_dump/secrets.h"
+#include "sc_schema.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -109,11 +112,33 @@ std::vector<sc_dump_change_t> sc_dump_boot_changes(const sc_dump_boot_view_t &o,
     return changes;
 }
 
-// Each field whose value the device holds otherwise; secrets are compared
-// as they are and shown as the options say.
+// Per entry of sc_keys[], whether the device's value rests on an attribute
+// whose value is not known here: an entry that reads it, and the PTZ channels
+// when it is their bound.
+std::vector<bool> sc_dump_keys_unknown(const std::vector<std::string> &unknown)
+{
+    std::vector<bool> keys(sc_key_count, false);
+    for (const sc_dump_name_t &n : sc_dump_names()) {
+        keys[n.key] =
+            keys[n.key] || std::find(unknown.begin(), unknown.end(), n.name) != unknown.end();
+    }
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        for (size_t bound = 0; bound < sc_key_count; ++bound) {
+            keys[k] = keys[k] || (sc_keys[k].kind == SC_KIND_PTZ_CHANNELS && keys[bound] &&
+                                  sc_keys[bound].offset == sc_keys[k].aux);
+        }
+    }
+    return keys;
+}
+
+// Each field whose value the device holds otherwise, and each whose value is
+// not known here in either file, since that is never the same; secrets are
+// compared as they are and shown as the options say.
 std::vector<sc_dump_change_t> sc_dump_value_changes(const sc_dump_result_t &o,
                                                     const sc_dump_result_t &n, bool show_secrets)
 {
+    const std::vector<bool> a_unknown = sc_dump_keys_unknown(o.unknown);
+    const std::vector<bool> b_unknown = sc_dump_keys_unknown(n.unknown);
     const sc_dump_print_options_t all = {true};
     const sc_dump_print_options_t shown = {show_secrets};
     const std::vector<sc_dump_line_t> a = sc_dump_plain_lines(&o.config, &all);
@@ -122,15 +147,21 @@ std::vector<sc_dump_change_t> sc_dump_value_changes(const sc_dump_result_t &o,
     const std::vector<sc_dump_line_t> b_shown = sc_dump_plain_lines(&n.config, &shown);
     std::vector<sc_dump_change_t> changes;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].value == b[i].value) {
+        const bool a_known = !a_unknown[a[i].key];
+        const bool b_known = !b_unknown[b[i].key];
+        if (a_known && b_known && a[i].value == b[i].value) {
             continue;
         }
-        const auto words = [](const sc_dump_line_t &l) {
-            return l.text ? "\"" + l.value + "\"" : l.value;
+        const auto words = [](const sc_dump_line_t &l, bool known) {
+            return !known   ? std::string(SC_DUMP_CLOCK_UNKNOWN)
+                   : l.text ? "\"" + l.value + "\""
+                            : l.value;
         };
-        changes.push_back({a[i].name, words(a_shown[i]), words(b_shown[i]),
-                           sc_dump_json_string(a_shown[i].value),
-                           sc_dump_json_string(b_shown[i].value)});
+        const auto json = [](const sc_dump_line_t &l, bool known) {
+            return known ? sc_dump_json_string(l.value) : std::string("null");
+        };
+        changes.push_back({a[i].name, words(a_shown[i], a_known), words(b_shown[i], b_known),
+                           json(a_shown[i], a_known), json(b_shown[i], b_known)});
     }
     return changes;
 }

@@ -30,11 +30,11 @@ std::string sc_dump_field_text(const sc_key_t &key, const char *field, size_t wi
 
 // Each integer array's elements, one after the other.
 void sc_dump_plain_ints(std::vector<sc_dump_line_t> *lines, const char *name, const int32_t *values,
-                        size_t count)
+                        size_t count, size_t key)
 {
     for (size_t i = 0; i < count; ++i) {
-        lines->push_back(
-            {std::string(name) + "[" + std::to_string(i) + "]", std::to_string(values[i]), false});
+        lines->push_back({std::string(name) + "[" + std::to_string(i) + "]",
+                          std::to_string(values[i]), false, key});
     }
 }
 
@@ -66,34 +66,35 @@ std::vector<sc_dump_line_t> sc_dump_plain_lines(const sc_config_t *config,
             lines.push_back({name,
                              sc_dump_field_text(key, sc_dump_field<char>(config, key), key.size,
                                                 options, false),
-                             true});
+                             true, k});
             break;
         case SC_KIND_INT:
         case SC_KIND_SENSOR:
         case SC_KIND_SALES_CHANNEL:
-            lines.push_back({name, std::to_string(*sc_dump_field<int32_t>(config, key)), false});
+            lines.push_back({name, std::to_string(*sc_dump_field<int32_t>(config, key)), false, k});
             break;
         case SC_KIND_DOUBLE:
-            lines.push_back({name, sc_dump_double(*sc_dump_field<double>(config, key)), false});
+            lines.push_back({name, sc_dump_double(*sc_dump_field<double>(config, key)), false, k});
             break;
         case SC_KIND_PTZ_CHANNELS:
         case SC_KIND_STREAM_BUFFER:
             sc_dump_plain_ints(&lines, name, sc_dump_field<int32_t>(config, key),
-                               key.size / sizeof(int32_t));
+                               key.size / sizeof(int32_t), k);
             break;
         case SC_KIND_P2PAGENTS: {
             const sc_p2pagent_t *agents = sc_dump_field<sc_p2pagent_t>(config, key);
             for (size_t i = 0; i < key.size / sizeof(sc_p2pagent_t); ++i) {
                 const std::string entry = std::string(name) + "[" + std::to_string(i) + "]";
                 lines.push_back({entry + ".name",
-                                 sc_dump_plain_field(agents[i].name, sizeof(agents[i].name)),
-                                 true});
+                                 sc_dump_plain_field(agents[i].name, sizeof(agents[i].name)), true,
+                                 k});
                 lines.push_back({entry + ".zone",
-                                 sc_dump_plain_field(agents[i].zone, sizeof(agents[i].zone)),
-                                 true});
+                                 sc_dump_plain_field(agents[i].zone, sizeof(agents[i].zone)), true,
+                                 k});
             }
             lines.push_back({sc_dump_fields[k].count_name,
-                             std::to_string(*sc_dump_second_field<int32_t>(config, key)), false});
+                             std::to_string(*sc_dump_second_field<int32_t>(config, key)), false,
+                             k});
             break;
         }
         }

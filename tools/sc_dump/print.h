@@ -19,6 +19,7 @@ struct sc_dump_line_t {
     std::string name;  // "http_port", "ptz_chn_type[3]", "p2pagents[0].name"
     std::string value; // as the line prints it, texts escaped
     bool text;         // a text field's, which may be empty
+    size_t key;        // its entry in sc_keys[]
 };
 
 std::vector<sc_dump_line_t> sc_dump_plain_lines(const sc_config_t *config,
