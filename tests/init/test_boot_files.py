@@ -299,13 +299,13 @@ class InitScript(unittest.TestCase):
     def set_defaults(self, text):
         self.defaults.write_text(text)
 
-    def rc(self, action, status=0, env=None):
+    def rc(self, action, status=0, env=None, wrap=()):
         env = dict(os.environ, PATH=str(self.decoys), STAND_IN_STATUS=str(status), **(env or {}))
         # Bounded: the script must never wait on anything, its standard
         # input included, and nothing it leaves behind may hold its output.
         # Its standard input is a pipe that nobody writes.
         return subprocess.run(
-            SHELL + [str(self.script)] + ([action] if action else []),
+            list(wrap) + SHELL + [str(self.script)] + ([action] if action else []),
             env=env,
             stdin=subprocess.PIPE,
             capture_output=True,
@@ -483,6 +483,26 @@ class InitScript(unittest.TestCase):
                 self.assertEqual(r.returncode, 0)
                 self.assertTrue(r.stdout.startswith("do_before_app: %s" % told.split(":")[0]), r.stdout)
         self.assertEqual(self.runs(), 0)
+
+    def test_a_run_folder_without_hard_links_keeps_the_record(self):
+        # A vfat folder refuses the claim's link: the record is made all the
+        # same. The system's ln is replaced by one that fails so, in a mount
+        # namespace of the action's own.
+        ln = os.path.realpath(shutil.which("ln", path="/sbin:/usr/sbin:/bin:/usr/bin"))
+        unshare, mount = shutil.which("unshare"), shutil.which("mount")
+        if subprocess.run([unshare, "--mount", "true"], capture_output=True).returncode != 0:
+            if os.environ.get("DBA_REQUIRE_PREREQUISITES") == "1":
+                self.fail("no mount namespace (DBA_REQUIRE_PREREQUISITES=1)")
+            self.skipTest("no mount namespace")
+        refusing = self.write("refusing_ln", "#!/bin/sh\necho 'ln: Operation not permitted' >&2\nexit 1\n")
+        wrap = [unshare, "--mount", "/bin/sh", "-c", '%s --bind "$0" %s && exec "$@"' % (mount, ln), str(refusing)]
+        self.record.write_text("%s 0\n" % ANOTHER_BOOT)
+        for said in ("cwd=%s" % self.profiles, "do_before_app: ran at boot and succeeded"):
+            r = self.rc("start", wrap=wrap)
+            self.assertEqual((r.returncode, r.stdout.splitlines()[0], r.stderr), (0, said, ""))
+        self.assertEqual(self.runs(), 1)
+        self.assertEqual(list(self.run_dir.iterdir()), [self.record])
+        self.assertEqual(self.record.read_text(), "%s 0\n" % THIS_BOOT)
 
     def test_a_missing_run_folder_is_made_and_the_program_runs(self):
         nowhere = self.tmp / "nowhere" / "run"
