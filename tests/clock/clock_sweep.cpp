@@ -15,6 +15,12 @@
 //   reading in its read line, and nothing written into the RTC but the
 //   minimum, whichever standard descriptors it was started without.
 //
+// The profile of the runs is the example's minimal form: only the keys the
+// clock's path reads, with the example's values (the full example, 16.7 KB,
+// would cost each run its load). The shorter scripts run on the full example
+// too, and each must give the log and events of the same case on the
+// minimal one.
+//
 // One process forks and execs every run itself, as many at a time as there
 // are cores: a run costs the program's own start and little else.
 #include "sb_setup.h"
@@ -36,6 +42,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <tinyxml.h>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +90,12 @@ std::string script_word(Outcome o, int i)
 }
 
 const char NO_RTC_PROFILE[] = "<dvr support_rtc=\"0\"/>\n";
+// What the clock's path reads of the profile: whether it has an RTC, and the
+// board's name and first sensor, by which the board table says whether the
+// board has one.
+const char *const CLOCK_KEYS[] = {"support_rtc", "board_type", "ipc_sensor"};
+// Scripts this long or shorter run on the full example too.
+const int FULL_PROFILE_DEPTH = 2;
 const char FILE_PREFIX[] = "File(product/exe/do_before_app/do_before_app.cpp) ";
 
 struct Options {
@@ -95,7 +108,8 @@ struct Options {
 };
 
 struct Case {
-    bool rtc = true; // the profile's support_rtc
+    bool rtc = true;   // the profile's support_rtc
+    bool full = false; // the full example, not its minimal form
     std::vector<Outcome> script;
     unsigned set_fails = 0; // bit i: the run's clock change i fails
     unsigned closed = 0;    // bit fd: standard descriptor fd is closed at the start
@@ -108,7 +122,7 @@ bool set_fails(const Case &c, int i)
 
 std::string describe(const Case &c)
 {
-    std::string text = c.rtc ? "" : "[no RTC]";
+    std::string text = c.rtc ? (c.full ? "[full profile]" : "") : "[no RTC]";
     for (int i = 0; i < MOST_CLOCK_SETS; ++i)
         text += std::string(text.empty() ? "" : " ") + "[clock set " + std::to_string(i + 1) +
                 (set_fails(c, i) ? " fails]" : " ok]");
@@ -152,21 +166,41 @@ bool starts_with(const std::string &s, const std::string &prefix)
 // A folder of its own for each run at a time, made once and reset per run.
 // The working folder of each profile.
 struct Slot {
-    std::string root, board, work_rtc, work_no_rtc;
+    std::string root, board, work_rtc, work_full, work_no_rtc;
     Case running;
     pid_t pid = -1;
 };
 
-bool make_slot(const std::string &base, int n, const Options &opt, Slot *slot)
+// The example with only the clock's keys, read by TinyXML itself; "" when
+// the example cannot be read.
+std::string minimal_profile(const std::string &example)
+{
+    TiXmlDocument full;
+    if (!full.LoadFile(example.c_str()) || full.RootElement() == nullptr)
+        return "";
+    TiXmlElement minimal(full.RootElement()->Value());
+    for (const char *key : CLOCK_KEYS)
+        if (const char *value = full.RootElement()->Attribute(key))
+            minimal.SetAttribute(key, value);
+    TiXmlPrinter printer;
+    minimal.Accept(&printer);
+    return printer.Str();
+}
+
+bool make_slot(const std::string &base, int n, const Options &opt, const std::string &minimal,
+               Slot *slot)
 {
     slot->root = base + "/" + std::to_string(n);
     slot->board = slot->root + "/board";
     slot->work_rtc = slot->root + "/work";
+    slot->work_full = slot->root + "/work-full";
     slot->work_no_rtc = slot->root + "/work-no-rtc";
-    for (const std::string &dir : {slot->root, slot->board, slot->work_rtc, slot->work_no_rtc})
+    for (const std::string &dir :
+         {slot->root, slot->board, slot->work_rtc, slot->work_full, slot->work_no_rtc})
         if (mkdir(dir.c_str(), 0700) != 0)
             return false;
-    return put(slot->work_rtc + "/dvr.xml", slurp(opt.profile)) &&
+    return put(slot->work_rtc + "/dvr.xml", minimal) &&
+           put(slot->work_full + "/dvr.xml", slurp(opt.profile)) &&
            put(slot->work_no_rtc + "/dvr.xml", NO_RTC_PROFILE);
 }
 
@@ -192,7 +226,9 @@ bool prepare(const Slot &slot, const Case &c)
 pid_t start(const Slot &slot, const std::vector<char *> &argv, const std::vector<char *> &envp)
 {
     const std::string log = slot.root + "/log", err = slot.root + "/err";
-    const std::string &work = slot.running.rtc ? slot.work_rtc : slot.work_no_rtc;
+    const std::string &work = !slot.running.rtc   ? slot.work_no_rtc
+                              : slot.running.full ? slot.work_full
+                                                  : slot.work_rtc;
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
@@ -424,6 +460,10 @@ std::vector<Case> sweep_cases(const Options &opt)
                 digits /= OUTCOMES;
             }
             add(c, length);
+            if (length <= FULL_PROFILE_DEPTH) {
+                c.full = true;
+                cases.push_back(c);
+            }
         }
     }
     return cases;
@@ -551,10 +591,13 @@ int main(int argc, char **argv)
     }
     args_text.push_back(opt.exe);
 
+    const std::string minimal = minimal_profile(opt.profile);
+    if (minimal.empty())
+        return give_up(base, "cannot read the example profile");
     std::vector<Slot> slots(opt.jobs);
     std::vector<std::vector<std::string>> slot_env(opt.jobs, env_text);
     for (int n = 0; n < opt.jobs; ++n) {
-        if (!make_slot(base, n, opt, &slots[n]))
+        if (!make_slot(base, n, opt, minimal, &slots[n]))
             return give_up(base, "cannot set up a board folder");
         slot_env[n].push_back("SIMBOARD_DIR=" + slots[n].board);
     }
@@ -566,6 +609,8 @@ int main(int argc, char **argv)
     const auto began = std::chrono::steady_clock::now();
     size_t next = 0, done = 0, failed = 0;
     std::map<pid_t, int> running;
+    // The log and events of each case that runs on both profiles, by profile.
+    std::map<std::string, std::string> compared[2];
     while (done < cases.size()) {
         for (int n = 0; n < opt.jobs && next < cases.size(); ++n) {
             Slot &slot = slots[n];
@@ -596,6 +641,16 @@ int main(int argc, char **argv)
         ++done;
         const Seen seen = collect(slot, wait_status);
         const std::string problems = check(slot.running, seen);
+        const Case &c = slot.running;
+        if (c.rtc && c.set_fails == 0 && c.closed == 0 &&
+            (int)c.script.size() <= FULL_PROFILE_DEPTH) {
+            Case minimal = c;
+            minimal.full = false;
+            std::string seen_text = seen.log + "\n";
+            for (const std::string &ev : seen.events)
+                seen_text += ev + "\n";
+            compared[c.full][describe(minimal)] = seen_text;
+        }
         if (!problems.empty() && ++failed <= 5) {
             std::printf("FAILED: %s\n%s  log:\n%s\n  events:\n", describe(slot.running).c_str(),
                         problems.c_str(), seen.log.c_str());
@@ -603,14 +658,31 @@ int main(int argc, char **argv)
                 std::printf("    %s\n", ev.c_str());
         }
     }
+    // The minimal profile stands for the example only if no run tells them
+    // apart.
+    size_t differ = 0;
+    for (const auto &full : compared[1]) {
+        const auto minimal = compared[0].find(full.first);
+        if (minimal == compared[0].end() || minimal->second != full.second) {
+            if (++differ <= 5)
+                std::printf("FAILED: %s: the full example gives another log or other events than "
+                            "its minimal form:\n%s\n  against:\n%s\n",
+                            full.first.c_str(), full.second.c_str(),
+                            minimal == compared[0].end() ? "(no run)" : minimal->second.c_str());
+        }
+    }
+    failed += differ;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
     remove_tree(base);
-    std::printf("clock sweep: %zu runs (every script of up to %d reads, of up to %d with every "
-                "sequence of clock outcomes, of up to %d with closed standard descriptors, and "
-                "the profile without RTC), %zu failed, %.1f s on %d at a time\n",
-                cases.size(), opt.depth, opt.clock_fail_depth, opt.closed_depth, failed, seconds,
-                opt.jobs);
+    const std::string shown = minimal.substr(0, minimal.find_last_not_of("\n") + 1);
+    std::printf(
+        "clock sweep: %zu runs (every script of up to %d reads, of up to %d with every "
+        "sequence of clock outcomes, of up to %d with closed standard descriptors, and "
+        "the profile without RTC; the minimal profile %s, every script of up to %d reads on the "
+        "full example too), %zu failed, %.1f s on %d at a time\n",
+        cases.size(), opt.depth, opt.clock_fail_depth, opt.closed_depth, shown.c_str(),
+        FULL_PROFILE_DEPTH, failed, seconds, opt.jobs);
     return failed == 0 ? 0 : 1;
 }
