@@ -110,14 +110,23 @@ def describe(board: Board) -> str:
     return "".join(line + "\n" for line in lines)
 
 
+def set_up(folder: Union[str, Path], board: Board, lib: str, emulator: List[str] = (),
+           timeout: Optional[float] = 60) -> None:
+    """Writes the board folder of a Board through the board's one writer,
+    simboard-setup, built beside the board library LIB; a cross build's runs
+    under its emulator, as the program does."""
+    setup = os.path.join(os.path.dirname(os.path.abspath(lib)), "simboard-setup")
+    subprocess.run(list(emulator) + [setup, str(folder)], input=describe(board).encode(), check=True,
+                   timeout=timeout)
+
+
 class Runner:
     def __init__(self, exe: str, lib: str, emulator: str = "", timeout: float = 60):
         self.exe = os.path.abspath(exe)
         self.lib = os.path.abspath(lib)
-        # The board's writer is built beside the board (sim/).
-        self.setup = os.path.join(os.path.dirname(self.lib), "simboard-setup")
-        # Without the board the program would run bare: refuse instead.
-        for path in (self.exe, self.lib, self.setup):
+        # Without the board, or its writer beside it, the program would run
+        # bare: refuse instead.
+        for path in (self.exe, self.lib, os.path.join(os.path.dirname(self.lib), "simboard-setup")):
             if not os.path.isfile(path):
                 raise FileNotFoundError("simboard: no such file: " + path)
         self.emulator = shlex.split(emulator)
@@ -145,12 +154,6 @@ class Runner:
         # real clock, even if the simulated board failed to interpose.
         return [str(WITHOUT_CLOCK_RIGHT)] + cmd
 
-    def set_up(self, folder: Path, description: str) -> None:
-        """Writes the board folder through the board's one writer, which a
-        cross build runs under the emulator as it does the program."""
-        subprocess.run(list(self.emulator) + [self.setup, str(folder)], input=description.encode(),
-                       check=True, timeout=self.timeout)
-
     def run(self, board: Board) -> Run:
         with tempfile.TemporaryDirectory(prefix="dba-e2e-") as tmp:
             root = Path(tmp)
@@ -162,7 +165,7 @@ class Runner:
                 (work / "dvr.xml").write_bytes(board.profile)
             elif board.profile is not None:
                 (work / "dvr.xml").write_text(board.profile)
-            self.set_up(sim, describe(board))
+            set_up(sim, board, self.lib, self.emulator, self.timeout)
             env = {k: v for k, v in os.environ.items() if k not in ("TZ", "LD_PRELOAD")}
             env["SIMBOARD_DIR"] = str(sim)
             if board.tz is not None:

@@ -21,6 +21,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import driver
+import simboard
 from sc_dump_helpers import run_on_files
 
 TOOL = []  # the command that runs sc_dump, emulator first; set from the command line
@@ -1720,11 +1721,8 @@ class ProbeOnTheSimulatedBoard(unittest.TestCase):
 
     def run_on_board(self, *args):
         with tempfile.TemporaryDirectory() as board:
-            for line, (direction, level) in ((4, ("out\n", "0\n")), (5, ("in\n", "1\n"))):
-                os.makedirs(os.path.join(board, "gpio", "gpio%d" % line))
-                for name, content in (("direction", direction), ("value", level)):
-                    with open(os.path.join(board, "gpio", "gpio%d" % line, name), "w") as f:
-                        f.write(content)
+            gpio = {4: {"direction": b"out\n", "value": b"0\n"}, 5: {"direction": b"in\n", "value": b"1\n"}}
+            simboard.set_up(board, simboard.Board(gpio=gpio), SIMBOARD)
             env = dict(os.environ, SIMBOARD_DIR=board, LD_PRELOAD=SIMBOARD)
             # A sanitized build has the board preloaded ahead of the sanitizer's
             # runtime, which is harmless: the board defines no allocator.
