@@ -101,9 +101,17 @@ def references():
 
 
 UTF8 = '<?xml version="1.0" encoding="UTF-8"?>\n'
-BASE = {"board_type": "BOARD_K17", "ipc_sensor": "7", "support_rtc": "1", "board_name": "NVR"}
-# Where the reference goes in each key's value.
-PLACES = {"support_rtc": "{}1", "board_type": "BOARD_K1{}", "board_name": "NVR{}"}
+BASE = {"board_type": "BOARD_K17", "ipc_sensor": "7", "support_rtc": "1", "board_name": "NVR", "ptz_chn5_type": "1"}
+# Where the reference goes in each key's value: the keys the boot rests on,
+# an ordinary text, the PTZ channels' bound, and an attribute the device
+# never reads, one edit from a boot key.
+PLACES = {"support_rtc": "{}1", "board_type": "BOARD_K1{}", "ipc_sensor": "{}", "board_name": "NVR{}",
+          "channel_num": "{}", "suport_rtc": "{}1"}
+BOOT_KEYS = ("support_rtc", "board_type", "ipc_sensor")
+# The checks that look at an attribute's name alone.
+NAME_ONLY = {"unknown-attribute", "stream-buffer-set", "ptz-leading-zero", "ptz-past-array"}
+# The fields each key's value decides, where they are not the key's own.
+DECIDES = {"board_type": {"board_type", "board_type_num"}, "channel_num": {"channel_num", "ptz_chn_type"}}
 REPORT = re.compile(r'^(?P<file>[^:]+):[\d:]*: (?P<severity>\w+): (?P<text>.*) \[(?P<check>[a-z0-9-]+)\]$')
 
 
@@ -156,20 +164,30 @@ class CharacterReferences(unittest.TestCase):
                 self.assertIn('"%s" value holds' % key, flagged[0])
                 # Every field and every boot member the host still gives is
                 # the device's.
-                unknown = {key, "board_type_num"} if key == "board_type" else {key}
+                unknown = DECIDES.get(key, {key})
                 self.assertEqual({k: v for k, v in h.items() if k not in unknown | {"boot"}},
                                  {k: v for k, v in d.items() if k not in unknown | {"boot"}})
                 said = {k: v for k, v in h["boot"].items() if v is not None and v != "unknown"}
                 self.assertEqual(said, {k: d["boot"][k] for k in said})
-                self.assertEqual(h["boot"]["clock"] == "unknown", key != "board_name")
+                self.assertEqual(h["boot"]["clock"] == "unknown", key in BOOT_KEYS)
                 # And every other report is one the device's build gives too.
                 others = [line for c, line in hr if c != "char-ref-device"]
                 self.assertEqual([line for line in others if line not in [l for _, l in dr]], [])
+                # And the host gives every report of the device's build that
+                # rests on nothing it cannot know: those of other attributes,
+                # and those of this one's name, but the reports that rest on
+                # its value.
+                place = flagged[0].partition(": ")[0] + ":"
+                resting = {"board-unknown", "rtc-board-lacks"} if key in BOOT_KEYS else \
+                    {"ptz-past-channel-num"} if key == "channel_num" else set()
+                missed = [line for c, line in dr if line not in [l for _, l in hr] and c not in resting and
+                          (c in NAME_ONLY or not line.startswith(place))]
+                self.assertEqual(missed, [])
         # The sweep reaches the references that differ.
         self.assertGreater(flagged_count, 10)
 
     def test_device_verdict_on_the_board(self):
-        profiles = [p for p in reference_profiles() if p[2] != "board_name" and p[3]]
+        profiles = [p for p in reference_profiles() if p[2] in BOOT_KEYS and p[3]]
         device, _ = self.run_all(DEVICE, profiles)
         for name, data, _, _ in profiles:
             with self.subTest(data.decode("utf-8", "replace")):

@@ -123,9 +123,19 @@ void sc_dump_check_file(const char *file, const sc_dump_options_t &options,
         reports.insert(reports.end(), more.begin(), more.end());
     }
     // What is said of a value that this machine reads otherwise than the
-    // device would be a guess: its one report is that it is not known.
-    const auto guess = [&misread](const sc_dump_report_t &r) {
-        return r.check != SC_DUMP_CHECK_CHAR_REF_DEVICE &&
+    // device would be a guess: its one report is that it is not known, but
+    // for those that rest on the attribute's name alone. So is what is said
+    // of the PTZ channel keys when it is their bound.
+    const bool bound = std::find(result->unknown.begin(), result->unknown.end(),
+                                 sc_dump_ptz_bound_name()) != result->unknown.end();
+    const auto guess = [&misread, bound](const sc_dump_report_t &r) {
+        if (r.check == SC_DUMP_CHECK_PTZ_PAST_CHANNEL_NUM) {
+            return bound;
+        }
+        const bool by_name =
+            r.check == SC_DUMP_CHECK_UNKNOWN_ATTRIBUTE || r.check == SC_DUMP_CHECK_SB_SET ||
+            r.check == SC_DUMP_CHECK_PTZ_LEADING_ZERO || r.check == SC_DUMP_CHECK_PTZ_PAST_ARRAY;
+        return r.check != SC_DUMP_CHECK_CHAR_REF_DEVICE && !by_name &&
                std::any_of(misread.begin(), misread.end(), [&r](const sc_dump_misread_t &m) {
                    return r.row == m.attribute->Row() && r.column == m.attribute->Column();
                });

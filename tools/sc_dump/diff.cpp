@@ -122,11 +122,10 @@ std::vector<bool> sc_dump_keys_unknown(const std::vector<std::string> &unknown)
         keys[n.key] =
             keys[n.key] || std::find(unknown.begin(), unknown.end(), n.name) != unknown.end();
     }
+    const bool bound =
+        std::find(unknown.begin(), unknown.end(), sc_dump_ptz_bound_name()) != unknown.end();
     for (size_t k = 0; k < sc_key_count; ++k) {
-        for (size_t bound = 0; bound < sc_key_count; ++bound) {
-            keys[k] = keys[k] || (sc_keys[k].kind == SC_KIND_PTZ_CHANNELS && keys[bound] &&
-                                  sc_keys[bound].offset == sc_keys[k].aux);
-        }
+        keys[k] = keys[k] || (bound && sc_keys[k].kind == SC_KIND_PTZ_CHANNELS);
     }
     return keys;
 }

@@ -49,3 +49,16 @@ const std::vector<sc_dump_name_t> &sc_dump_names()
     }();
     return names;
 }
+
+const char *sc_dump_ptz_bound_name()
+{
+    for (size_t k = 0; k < sc_key_count; ++k) {
+        for (size_t bound = 0; sc_keys[k].kind == SC_KIND_PTZ_CHANNELS && bound < sc_key_count;
+             ++bound) {
+            if (sc_keys[bound].kind == SC_KIND_INT && sc_keys[bound].offset == sc_keys[k].aux) {
+                return sc_keys[bound].key;
+            }
+        }
+    }
+    return "";
+}

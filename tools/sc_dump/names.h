@@ -28,3 +28,6 @@ struct sc_dump_name_t {
     size_t key;
 };
 const std::vector<sc_dump_name_t> &sc_dump_names();
+
+// The attribute whose value bounds the PTZ channel keys read (channel_num).
+const char *sc_dump_ptz_bound_name();
