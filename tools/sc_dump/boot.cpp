@@ -215,14 +215,17 @@ void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *b)
     }
 }
 
+const char *sc_dump_board_table_name(const sc_dump_boot_t *b)
+{
+    return b->board_known && b->board.code != BOARD_CODE_UNKNOWN ? b->board.name : nullptr;
+}
+
 void sc_dump_boot_print_json(FILE *out, const sc_dump_boot_t *b)
 {
-    // An unknown board code names no board, whichever row was found.
     // What is not known here is null.
+    const char *table_name = sc_dump_board_table_name(b);
     const std::string name =
-        b->board.name == nullptr || b->board.code == BOARD_CODE_UNKNOWN || !b->board_known
-            ? "null"
-            : sc_dump_json_text(b->board.name, std::strlen(b->board.name));
+        table_name == nullptr ? "null" : sc_dump_json_text(table_name, std::strlen(table_name));
     const std::string code = b->board_known ? std::to_string(b->board.code) : "null";
     const char *has_rtc = !b->board_known ? "null" : b->board_has_rtc ? "true" : "false";
     const std::string support_rtc = b->support_rtc_known ? std::to_string(b->support_rtc) : "null";

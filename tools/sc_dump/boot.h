@@ -67,6 +67,9 @@ std::string sc_dump_clock_brief(sc_dump_clock_t clock);
 void sc_dump_boot_print_plain(FILE *out, const sc_dump_boot_t *boot);
 // The JSON object that is the dump's member "boot".
 void sc_dump_boot_print_json(FILE *out, const sc_dump_boot_t *boot);
+// The board table's name of the board, or null where none is known: an
+// unknown board code names no board, whichever row was found.
+const char *sc_dump_board_table_name(const sc_dump_boot_t *boot);
 
 // What every unit does when the profile lacks key, where key is one that the
 // start-up reads (support_rtc, board_type), in words; empty for any other.

@@ -51,15 +51,15 @@ std::string sc_dump_json_string(const std::string &text)
 
 std::string sc_dump_board_brief(const sc_dump_boot_t &b)
 {
-    const bool named = b.board.name != nullptr && b.board.code != BOARD_CODE_UNKNOWN;
+    const char *name = sc_dump_board_table_name(&b);
     return "board code " + std::to_string(b.board.code) + " (" +
-           (named ? b.board.name : "BOARD_CODE_UNKNOWN") + ")";
+           (name != nullptr ? name : "BOARD_CODE_UNKNOWN") + ")";
 }
 
 std::string sc_dump_table_name_json(const sc_dump_boot_t &b)
 {
-    const bool named = b.board.name != nullptr && b.board.code != BOARD_CODE_UNKNOWN;
-    return named ? sc_dump_json_text(b.board.name, std::strlen(b.board.name)) : "null";
+    const char *name = sc_dump_board_table_name(&b);
+    return name != nullptr ? sc_dump_json_text(name, std::strlen(name)) : "null";
 }
 
 std::vector<sc_dump_change_t> sc_dump_boot_changes(const sc_dump_boot_view_t &o,
