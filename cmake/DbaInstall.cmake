@@ -52,3 +52,35 @@ function(dba_install_guard_late)
     endforeach()
   endif()
 endfunction()
+
+# dba_install_program(TARGET COMPONENT [EXCLUDE_FROM_ALL]): installs the
+# executable TARGET to the bindir with COMPONENT, without a run path. In the
+# build tree it finds the base library through one relative to $ORIGIN, the
+# same text in every build folder. CMake's own would end in an empty entry
+# (the room it keeps for its install-time edit), which the loader reads as
+# the current folder: a program run from a profile's folder would load
+# libraries from there. So the target is linked with its run path as it
+# stands, and the install removes it.
+function(dba_install_program target component)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  get_target_property(base_dir base BINARY_DIR)
+  file(RELATIVE_PATH runpath ${dir} ${base_dir})
+  # A run path ending in "/" is the tail of no symbol name, so the linker
+  # shares its bytes with none, and the removal below clears no name.
+  set_target_properties(${target} PROPERTIES
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN/${runpath}/")
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component} ${ARGN})
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+    set(file "${CMAKE_INSTALL_BINDIR}/${target}")
+  else()
+    set(file "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}")
+  endif()
+  # A component left out of the default install has its code run there too.
+  install(CODE "
+if(EXISTS \"\$ENV{DESTDIR}${file}\")
+  file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}${file}\")
+endif()" COMPONENT ${component})
+endfunction()

@@ -131,6 +131,17 @@ class Components(unittest.TestCase):
             stage(self.tmp, name)
         bare_of_build_paths(self, self.tmp, ARGS.build)
 
+    def test_no_run_path_of_the_build_tree_names_the_current_folder(self):
+        # An empty entry is the current folder to the loader: a program run
+        # from a profile's folder would load a library from there.
+        programs = [p for p in ARGS.build.rglob("*") if p.is_file() and os.access(p, os.X_OK)
+                    and "CMakeFiles" not in p.parts and p.read_bytes()[:4] == b"\x7fELF"]
+        self.assertTrue([p for p in programs if p.name == "do_before_app"], "no program in the build tree")
+        for path in programs:
+            out = subprocess.run([ARGS.readelf, "-d", str(path)], capture_output=True, text=True, check=True)
+            for runpath in re.findall(r"\((?:RPATH|RUNPATH)\)\s+Library r(?:un)?path: \[([^\]]*)\]", out.stdout):
+                self.assertNotIn("", runpath.split(":"), "%s: %s" % (path, runpath))
+
     def test_an_install_to_another_prefix_is_refused(self):
         other = self.tmp / "other"
         for component in (None, "program", "boot-files", "desk-tool"):
