@@ -15,7 +15,9 @@ if(DBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG)
     message(FATAL_ERROR "DBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG: pkg-config has no systemd.pc with a "
       "systemdsystemunitdir; set DBA_SYSTEMD_UNITDIR instead")
   endif()
-  set(DBA_SYSTEMD_UNITDIR ${dba_unitdir} CACHE STRING "" FORCE)
+  # Not into the cache: the setting is the integrator's, and turning the
+  # option off gives it back.
+  set(DBA_SYSTEMD_UNITDIR ${dba_unitdir})
 endif()
 if(IS_ABSOLUTE "${DBA_SYSTEMD_UNITDIR}")
   set(DBA_SYSTEMD_FULL_UNITDIR ${DBA_SYSTEMD_UNITDIR})

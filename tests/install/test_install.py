@@ -212,6 +212,59 @@ class Components(unittest.TestCase):
         self.assertEqual(files_under(staging), self.rows[STAND_IN][1])
 
 
+class Reconfigure(unittest.TestCase):
+    """A setting whose default is derived from another follows it when the
+    same build folder is configured again with another value, and what an
+    integrator set stays set. A product-only build, configured only."""
+
+    def setUp(self):
+        self.tmp = Path(tempfile.mkdtemp(prefix="dba-reconfigure-"))
+        self.build = self.tmp / "build"
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def configure(self, *options):
+        cmd = [ARGS.cmake, "-S", str(Path(__file__).resolve().parents[2]), "-B", str(self.build),
+               "-DBUILD_TESTING=OFF", "-DDBA_BUILD_TOOLS=OFF", "-DDBA_PACKAGING=OFF"]
+        subprocess.run(cmd + list(options), check=True, capture_output=True)
+
+    def staged(self):
+        root = self.tmp / "stage"
+        shutil.rmtree(root, ignore_errors=True)
+        stage(root, "boot-files", build=self.build)
+        script = next(root.rglob("init.d/do_before_app")).read_text()
+        return files_under(root), re.search(r"^DEFAULTS_FILE=(\S+)$", script, re.M).group(1)
+
+    def test_the_derived_places_follow_the_prefix_and_a_set_one_stays(self):
+        self.configure("-DCMAKE_INSTALL_PREFIX=/usr")
+        self.assertEqual(self.staged(), (["etc/default/do_before_app", "etc/init.d/do_before_app",
+                                          "usr/lib/systemd/system/do_before_app.service"],
+                                         "/etc/default/do_before_app"))
+        self.configure("-DCMAKE_INSTALL_PREFIX=/opt/dba")
+        self.assertEqual(self.staged(), (["etc/opt/dba/default/do_before_app", "etc/opt/dba/init.d/do_before_app",
+                                          "opt/dba/lib/systemd/system/do_before_app.service"],
+                                         "/etc/opt/dba/default/do_before_app"))
+        self.configure("-DDBA_DEFAULTS_FILE=/etc/dvr/boot.conf", "-DDBA_SYSTEMD_UNITDIR=/lib/systemd/system")
+        self.configure("-DCMAKE_INSTALL_PREFIX=/usr")
+        self.assertEqual(self.staged(), (["etc/dvr/boot.conf", "etc/init.d/do_before_app",
+                                          "lib/systemd/system/do_before_app.service"],
+                                         "/etc/dvr/boot.conf"))
+
+    def test_the_unit_folder_from_pkg_config_is_no_setting_of_its_own(self):
+        if not self.has_systemd_pc():
+            self.skipTest("no systemd.pc on this machine")
+        self.configure("-DCMAKE_INSTALL_PREFIX=/usr", "-DDBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG=ON")
+        self.configure("-DDBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG=OFF")
+        self.assertIn("usr/lib/systemd/system/do_before_app.service", self.staged()[0])
+
+    @staticmethod
+    def has_systemd_pc():
+        out = subprocess.run(["pkg-config", "--variable", "systemdsystemunitdir", "systemd"],
+                             capture_output=True, text=True)
+        return out.returncode == 0 and out.stdout.strip() not in ("", "/usr/lib/systemd/system")
+
+
 # A vendor SDK's toolchain file: its compilers and its sysroot, nothing else
 # (no emulator, no pkg-config setting, no find-root modes).
 VENDOR_TOOLCHAIN = """set(CMAKE_SYSTEM_NAME Linux)
