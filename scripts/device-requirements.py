@@ -16,7 +16,9 @@ file with readelf (any target: binutils' readelf reads them all):
         file, as dpkg-shlibdeps reads it, else its shlibs file); libraries no
         package provides (the device's own) are named on standard error. The
         packages are the ones dpkg installed, or with --sysroot DIR those
-        of a sysroot made by scripts/make-sysroot.sh
+        of a sysroot made by scripts/make-sysroot.sh. A package whose older
+        versions have a published fault the program reaches is required at
+        its first version without it (FIXED_FROM)
 """
 
 import argparse
@@ -147,6 +149,21 @@ def table(f):
 # ---------------------------------------------------------------- Debian
 
 
+# Packages whose earlier versions have a published fault that the program
+# reaches, whatever symbols it takes: {package: the first version with the
+# fixes}. TinyXML 2.6.2's endless parse of a UTF-8 text that ends one or two
+# bytes after a byte 0xEF (CVE-2021-42260) and its assertion on a text that
+# ends after a blank inside the XML declaration (CVE-2023-34194) each stop a
+# boot on a damaged profile; Debian 12 fixes both from 2.6.2-6+deb12u1.
+FIXED_FROM = {"libtinyxml2.6.2v5": "2.6.2-6+deb12u1"}
+
+
+def with_fixes(package, minimum):
+    """The version to require of the package: at least the first with the
+    fixes of FIXED_FROM."""
+    return newest(v for v in (minimum, FIXED_FROM.get(package)) if v)
+
+
 # The packages of a sysroot, each a folder in it with the package's control
 # files and the list of its files; None: the ones dpkg installed.
 SYSROOT_PACKAGES = None
@@ -243,7 +260,7 @@ def debian_depends(f, triple):
         minimums.setdefault(package, []).append(minimum_version(f, triple, soname, package))
     depends = []
     for package, versions in minimums.items():
-        minimum = newest(v for v in versions if v)
+        minimum = with_fixes(package, newest(v for v in versions if v))
         depends.append("%s (>= %s)" % (package, minimum) if minimum else package)
     return ", ".join(depends)
 

@@ -9,6 +9,7 @@ call, which must enable and disable the boot files and never start the
 program."""
 
 import argparse
+import importlib.util
 import os
 import re
 import shutil
@@ -69,6 +70,12 @@ class Package(unittest.TestCase):
             [ARGS.name, ARGS.version, arch, depends, ARGS.maintainer],
         )
         self.assertIn("libc6 (>= ", depends)
+        # TinyXML at the first version with the fixes of its published faults.
+        spec = importlib.util.spec_from_file_location("device_requirements", SCRIPT)
+        script = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(script)
+        for package, fixed in script.FIXED_FROM.items():
+            self.assertIn("%s (>= %s)" % (package, fixed), depends)
 
     def test_lintian_finds_no_error_and_no_warning(self):
         # What the package accepts is overridden, with its reason, in

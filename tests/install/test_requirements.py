@@ -6,6 +6,7 @@ the configure step's TinyXML check on a library that matches and one that
 does not."""
 
 import argparse
+import importlib.util
 import json
 import os
 import re
@@ -23,6 +24,13 @@ SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "device-requirements.
 PROGRAM = "usr/bin/do_before_app"
 TABLE_MARK = "<!-- device requirements of %s:"
 VERSION_NAME = re.compile(r"^(.*?_)(\d+(?:\.\d+)*)$")
+
+
+def script_module():
+    spec = importlib.util.spec_from_file_location("device_requirements", SCRIPT)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def run(cmd, **kw):
@@ -103,7 +111,16 @@ class Requirements(unittest.TestCase):
         self.assertEqual(out.returncode, 0, out.stderr)
         theirs = re.search(r"^shlibs:Depends=(.*)$", out.stdout, re.M).group(1)
         split = lambda field: sorted(d.strip() for d in field.split(","))
-        self.assertEqual(split(mine), split(theirs))
+        # Beyond dpkg-shlibdeps: the first version of a package with the
+        # fixes of its published faults that the program reaches.
+        script = script_module()
+        fixed = []
+        for depend in split(theirs):
+            m = re.match(r"^(\S+)(?: \(>= ([^)]+)\))?$", depend)
+            minimum = script.with_fixes(m.group(1), m.group(2))
+            fixed.append("%s (>= %s)" % (m.group(1), minimum) if minimum else m.group(1))
+        self.assertEqual(split(mine), sorted(fixed))
+        self.assertIn("libtinyxml2.6.2v5 (>= %s)" % script.FIXED_FROM["libtinyxml2.6.2v5"], mine)
 
     def test_the_documented_table_is_the_scripts_output(self):
         if not ARGS.table_block:
