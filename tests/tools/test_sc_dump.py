@@ -1472,6 +1472,20 @@ class Diff(unittest.TestCase):
                 self.assertEqual({k for k, v in d["values"].items() if v["old"] is None}, unknown)
                 self.assertIn("  %s: unknown \u2192 " % sorted(unknown)[0], run.stdout.decode())
 
+    def test_a_board_not_known_here(self):
+        # The device reads BOARD_K17 (with an RTC) where this machine reads
+        # BOARD_K1: no member of the board is left out as if the same.
+        old = '<?xml version="1.0"?>\n<dvr board_type="BOARD_K1&#4294967351;" ipc_sensor="7" support_rtc="1"/>'
+        new = '<?xml version="1.0"?>\n<dvr board_type="BOARD_K40" ipc_sensor="7" support_rtc="1"/>'
+        files = [("old.xml", old.encode()), ("new.xml", new.encode())]
+        boot = strict_json(run_files(files, "--diff", "--json").stdout)["boot"]
+        device = {"board_code": 12, "board_table_name": "BOARD_K17", "board_has_rtc": True, "clock": "from_rtc"}
+        self.assertEqual({k: v["old"] for k, v in boot.items()},
+                         device if LONG_BITS == 32 else {k: "unknown" if k == "clock" else None for k in device})
+        self.assertEqual({k: v["new"] for k, v in boot.items()},
+                         {"board_code": 27, "board_table_name": "BOARD_K40", "board_has_rtc": False,
+                          "clock": "minimum_board_without_rtc"})
+
     def test_two_files_only(self):
         for files in ([EXAMPLE], [EXAMPLE, EXAMPLE, EXAMPLE]):
             with self.subTest(len(files)):

@@ -89,13 +89,25 @@ std::vector<sc_dump_change_t> sc_dump_boot_changes(const sc_dump_boot_view_t &o,
     const sc_dump_boot_t &a = o.boot;
     const sc_dump_boot_t &b = n.boot;
     if (!a.board_known || !b.board_known) {
-        const auto words = [](const sc_dump_boot_t &x) {
-            return x.board_known ? sc_dump_board_brief(x) : std::string(SC_DUMP_CLOCK_UNKNOWN);
+        // Each member, none of them the same.
+        const std::string unknown = SC_DUMP_CLOCK_UNKNOWN;
+        const auto words = [&unknown](const sc_dump_boot_t &x) {
+            return x.board_known ? sc_dump_board_brief(x) : unknown;
         };
         const auto json = [](const sc_dump_boot_t &x) {
             return x.board_known ? std::to_string(x.board.code) : std::string("null");
         };
+        const auto rtc_words = [&unknown](const sc_dump_boot_t &x) {
+            return !x.board_known ? unknown : x.board_has_rtc ? "yes" : "no";
+        };
+        const auto rtc_json = [](const sc_dump_boot_t &x) {
+            return std::string(!x.board_known ? "null" : x.board_has_rtc ? "true" : "false");
+        };
         changes.push_back({"board", words(a), words(b), json(a), json(b)});
+        changes.push_back(
+            {"board_table_name", "", "", sc_dump_table_name_json(a), sc_dump_table_name_json(b)});
+        changes.push_back(
+            {"board has an RTC", rtc_words(a), rtc_words(b), rtc_json(a), rtc_json(b)});
         return changes;
     }
     if (a.board.code != b.board.code || sc_dump_table_name_json(a) != sc_dump_table_name_json(b)) {
