@@ -183,6 +183,10 @@ def scenarios(unit, script):
              False, systemd, True, ["deb-systemd-helper --quiet was-enabled " + unit] + running),
             ("purge" + tag, [("postrm", ["purge"])], True, systemd, False,
              ["deb-systemd-helper purge " + unit, "update-rc.d %s remove" % script]),
+            # dpkg keeps the conffile init script as the removal left it.
+            ("install again after a remove" + tag, [("postrm", ["remove"]), ("postinst", ["configure", "0.9"])],
+             True, systemd, True, ["deb-systemd-helper --quiet was-enabled " + unit, "deb-systemd-helper purge " + unit]
+             + running + enable + ["deb-systemd-helper enable " + unit] + running + rcd),
         ]
     return rows
 
@@ -245,9 +249,11 @@ class MaintainerScripts(unittest.TestCase):
                 calls, executable = self.run_steps(steps, was_enabled, systemd, there)
                 self.assertEqual(calls, expected)
                 self.assertEqual([c for c in calls if START.search(c) or c.startswith("invoke-rc.d")], [])
-                if ("postrm", ["remove"]) in steps:
+                if steps[-1] == ("postrm", ["remove"]):
                     # A conffile kept until the purge, which no init runs.
                     self.assertEqual(executable, {script: False})
+                elif there:
+                    self.assertEqual(executable, {script: True})
 
     def test_the_scripts_name_the_packaged_unit_and_script_only(self):
         if not self.scripts:
