@@ -80,8 +80,11 @@ class Package(unittest.TestCase):
     def test_lintian_finds_no_error_and_no_warning(self):
         # What the package accepts is overridden, with its reason, in
         # cmake/debian/NAME.lintian-overrides.
-        out = run(["lintian", "--allow-root", self.deb])
-        found = [line for line in out.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        # An override that matches nothing is said at the info level: none,
+        # so that each one listed is one this package needs.
+        out = run(["lintian", "--allow-root", "--display-info", self.deb])
+        found = [line for line in out.stdout.splitlines()
+                 if line.startswith(("E:", "W:")) or " unused-override " in line]
         self.assertEqual((found, out.returncode), ([], 0), out.stdout + out.stderr)
 
     def test_the_files(self):
