@@ -218,6 +218,11 @@ set(CMAKE_CXX_COMPILER "{cxx}")
         "-DBUILD_TEST=OFF", "-DBUILD_TESTS=OFF", "-DBUILD_TESTING=OFF",
         "-DBUILD_SHARED_LIBS=ON"] + options, src, env, "Buildroot configure")
     sh(["make", "-j" + jobs(), "-C", src], src, env, "Buildroot build")
+    # BUILD_TESTING=OFF: the program and the base library it links, nothing
+    # of the tests' or the maintainers' own.
+    built = sorted(p.name for p in src.rglob("*") if p.is_file() and "CMakeFiles" not in p.parts
+                   and os.access(p, os.X_OK) and p.read_bytes()[:4] == b"\x7fELF")
+    t.assertEqual(built, ["do_before_app", "libbase.so"])
     stage = work / "output/target"
     sh(["make", "-C", src, "DESTDIR=%s" % stage, "install/fast"], src, env, "Buildroot install")
     return stage, [src], options
