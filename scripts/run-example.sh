@@ -43,5 +43,5 @@ esac
 
 scripts/install-deps.sh host
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs" --target do_before_app simboard
+cmake --build --preset default -j "$jobs" --target do_before_app simboard simboard-setup
 exec sim/simboard-run --profile "$profile" ${rest[@]+"${rest[@]}"}
