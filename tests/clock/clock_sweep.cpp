@@ -3,17 +3,39 @@
 // of outcomes up to a given length: of the RTC's reads, of the run's changes
 // of the system clock (each succeeds or fails), of which standard
 // descriptors are closed at its start, with a profile with and without RTC.
-// Each run is checked against the rule (rule() below, stated once):
 //
-//   The latest read that succeeds decides. A reading at or after the minimum
-//   leaves the RTC unwritten and the system clock at such a reading of the
-//   run; an earlier one, or none (or a profile without RTC), sets the system
-//   clock and the RTC to the minimum. A run never fails silently: every
-//   change of the clock that fails is logged with its value, the minimum's by
-//   the start-up's own line, a reading's by the copy's; the clock then keeps
-//   its time. Every run ends with status 0, nothing on standard error, each
-//   reading in its read line, and nothing written into the RTC but the
-//   minimum, whichever standard descriptors it was started without.
+// Each run is checked twice. First against the rule for the clock the run
+// leaves, stated here once and checked by invariants() from nothing but what
+// the board recorded of the run (its events, its two clocks, the log) and the
+// run's inputs:
+//
+//   1. The latest read that succeeds (gives a time after 1970) decides. At or
+//      after the minimum, the run's last change of the system clock is to a
+//      reading of the run at or after the minimum, and the RTC is not
+//      written. Earlier, or no read succeeding, the last change is to the
+//      minimum, and the RTC is written once, with the minimum. Any change
+//      before the last is the copy's, to a reading of the run; a run changes
+//      the clock at most twice.
+//   2. A profile without RTC never opens the RTC: its one change of the
+//      clock is to the minimum, and the RTC keeps its time.
+//   3. The system clock ends where the last change that succeeded put it: a
+//      change that fails leaves the clock its time.
+//   4. A run never fails silently: every change of the clock that fails is
+//      logged with its value, the minimum's by the start-up's own line, a
+//      reading's by the copy's; a copy that leaves the clock unset is said;
+//      each reading shows in its read line.
+//   5. The wait is bounded: the RTC is opened once and closed last, and read
+//      at most six times, the copy's tries (until the first that succeeds,
+//      five at most) and one read more; each failed try of the copy is
+//      followed by one sleep of 10 ms, and nothing else sleeps.
+//   6. Every run ends with status 0, nothing on standard error and nothing
+//      reaching the RTC's descriptor, whichever standard descriptors it was
+//      started without; without standard output the log alone is lost.
+//
+// Then against rule(), a model of the start-up's steps, which gives the exact
+// calls of each case: every read, and every change of the clock in order.
+// The two are independent statements: a misreading that the model shares
+// with the program still breaks the invariants.
 //
 // The profile of the runs is the example's minimal form: only the keys the
 // clock's path reads, with the example's values (the full example, 16.7 KB,
@@ -31,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <initializer_list>
@@ -44,6 +67,7 @@
 #include <sys/wait.h>
 #include <tinyxml.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -338,10 +362,111 @@ std::vector<long long> logged_values(const std::string &log, const std::string &
     return values;
 }
 
-// Empty when the run keeps every rule; else what it broke.
-std::string check(const Case &c, const Seen &s)
+// What the board recorded of one run, in the terms of the invariants.
+struct Record {
+    struct Read {
+        bool good;         // gave a time after 1970
+        long long reading; // that time
+    };
+    struct Change {
+        long long value;
+        bool fails;
+        bool before_last_read; // the copy's
+    };
+    std::vector<Read> reads;
+    std::vector<Change> changes;
+    std::vector<std::string> rtc_sets; // the fields each write of the RTC passed
+    int opens = 0, closes = 0, sleeps = 0;
+    bool rtc_closed_last = true;  // no event of the RTC after its close
+    std::vector<std::string> odd; // events no run should have, or malformed
+};
+
+// The time of an `rtc_read ok` event's fields, by the C library's own
+// conversion; 0 for a failed read.
+long long read_time(const std::string &ev)
 {
-    const Expected e = rule(c);
+    int year, mon, mday, hour, min, sec;
+    if (std::sscanf(ev.c_str(), "rtc_read ok %d-%d-%d %d:%d:%d", &year, &mon, &mday, &hour, &min,
+                    &sec) != 6)
+        return 0;
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = mon - 1;
+    t.tm_mday = mday;
+    t.tm_hour = hour;
+    t.tm_min = min;
+    t.tm_sec = sec;
+    return static_cast<long long>(timegm(&t));
+}
+
+Record record_of(const std::vector<std::string> &events)
+{
+    Record r;
+    size_t last_read = events.size();
+    for (size_t i = 0; i < events.size(); ++i)
+        if (starts_with(events[i], "rtc_read "))
+            last_read = i;
+    bool after_failed_read = false;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const std::string &ev = events[i];
+        const bool failed_read_before = after_failed_read;
+        after_failed_read = false;
+        if (r.closes > 0 && starts_with(ev, "rtc_"))
+            r.rtc_closed_last = false;
+        if (starts_with(ev, "rtc_read ")) {
+            const long long t = read_time(ev);
+            r.reads.push_back(Record::Read{t > 0, t});
+            after_failed_read = t <= 0;
+        } else if (starts_with(ev, "settimeofday ")) {
+            char word[16], tail;
+            long long sec = 0, usec = -1;
+            const bool whole = std::sscanf(ev.c_str(), "settimeofday %15s %lld.%lld%c", word, &sec,
+                                           &usec, &tail) == 3;
+            const bool ok = std::strcmp(word, "ok") == 0, eperm = std::strcmp(word, "EPERM") == 0;
+            if (!whole || usec != 0 || (!ok && !eperm))
+                r.odd.push_back(ev);
+            r.changes.push_back(Record::Change{sec, !ok, i < last_read});
+        } else if (starts_with(ev, "rtc_set ")) {
+            r.rtc_sets.push_back(ev.substr(ev.find(' ', 8) + 1));
+            if (!starts_with(ev, "rtc_set ok "))
+                r.odd.push_back(ev);
+        } else if (starts_with(ev, "rtc_open "))
+            ++r.opens;
+        else if (starts_with(ev, "rtc_close "))
+            ++r.closes;
+        else if (starts_with(ev, "usleep ")) {
+            ++r.sleeps;
+            if (ev != "usleep 10000" || !failed_read_before)
+                r.odd.push_back(ev + " (not one sleep of 10 ms after a failed read)");
+        } else if (!starts_with(ev, "gpio_open ") && !starts_with(ev, "gpio_write "))
+            r.odd.push_back(ev);
+    }
+    return r;
+}
+
+// The failed changes' lines in the log's order: true for the start-up's own
+// line, false for the copy's; each with its value (-999 where none is read).
+std::vector<std::pair<bool, long long>> failed_change_lines(const std::string &log)
+{
+    const std::string own = std::string(FILE_PREFIX) + "settimeofday() failed,sec:",
+                      copy = "misc_rtc_to_sysclock settimeofday() failed,sec:";
+    std::vector<std::pair<bool, long long>> lines;
+    for (size_t at = 0; at < log.size(); ++at) {
+        const bool is_own = log.compare(at, own.size(), own) == 0;
+        if (!is_own && log.compare(at, copy.size(), copy) != 0)
+            continue;
+        at += (is_own ? own : copy).size();
+        char *end = nullptr;
+        const long long v = std::strtoll(log.c_str() + at, &end, 10);
+        lines.emplace_back(is_own, end != log.c_str() + at && *end == '\n' ? v : -999);
+    }
+    return lines;
+}
+
+// The rule of the header, from the run's inputs and what the board recorded
+// alone: empty when the run keeps it, else what it broke.
+std::string invariants(const Case &c, const Seen &s)
+{
     std::vector<std::string> problems;
     if (s.status != 0)
         problems.push_back("exit status " + std::to_string(s.status));
@@ -349,21 +474,112 @@ std::string check(const Case &c, const Seen &s)
         problems.push_back("standard error is not empty");
     if (!s.rtc_written.empty())
         problems.push_back("the RTC's descriptor took bytes: " + s.rtc_written);
+    const Record r = record_of(s.events);
+    for (const std::string &ev : r.odd)
+        problems.push_back("unexpected event: " + ev);
 
+    std::vector<long long> readings;
+    long long latest = 0; // of the reads that succeed; 0: none did
+    for (const Record::Read &read : r.reads)
+        if (read.good)
+            readings.push_back(latest = read.reading);
+    const bool by_minimum = !c.rtc || latest < MIN_TIME;
+    auto is_reading = [&](long long value) {
+        return std::find(readings.begin(), readings.end(), value) != readings.end();
+    };
+
+    if (!c.rtc) {
+        if (r.opens + r.closes + r.reads.size() + r.rtc_sets.size() != 0)
+            problems.push_back("the RTC was opened without RTC in the profile");
+        if (r.changes.size() != 1)
+            problems.push_back("not one change of the clock without RTC");
+    } else {
+        if (r.opens != 1 || r.closes != 1 || !r.rtc_closed_last)
+            problems.push_back("the RTC was not opened once and closed last");
+        // The copy's tries, then one read more.
+        const size_t tries = r.reads.size() - 1;
+        bool copy_ok = r.reads.size() >= 2 && r.reads.size() <= MOST_READS;
+        for (size_t i = 0; copy_ok && i + 1 < tries; ++i)
+            copy_ok = !r.reads[i].good;
+        if (!copy_ok || (tries < MOST_READS - 1 && !r.reads[tries - 1].good))
+            problems.push_back("made " + std::to_string(r.reads.size()) +
+                               " reads, not the copy's tries until one succeeds and one more");
+        int failed_tries = 0;
+        for (size_t i = 0; i < tries && i < r.reads.size(); ++i)
+            failed_tries += r.reads[i].good ? 0 : 1;
+        if (r.sleeps != failed_tries)
+            problems.push_back("slept " + std::to_string(r.sleeps) + " times after " +
+                               std::to_string(failed_tries) + " failed tries");
+        if (r.changes.empty() || r.changes.size() > MOST_CLOCK_SETS)
+            problems.push_back("changed the clock " + std::to_string(r.changes.size()) + " times");
+        for (size_t i = 0; i + 1 < r.changes.size(); ++i)
+            if (!r.changes[i].before_last_read || !is_reading(r.changes[i].value))
+                problems.push_back("a change of the clock before the last is not the copy's");
+    }
+    if (!r.changes.empty() &&
+        (by_minimum ? r.changes.back().value != MIN_TIME
+                    : !is_reading(r.changes.back().value) || r.changes.back().value < MIN_TIME))
+        problems.push_back(std::string("the last change of the clock is not to ") +
+                           (by_minimum ? "the minimum" : "a good reading of the run"));
+
+    long long clock = CLOCK_BEFORE;
+    for (const Record::Change &change : r.changes)
+        if (!change.fails)
+            clock = change.value;
+    if (s.clock != clock)
+        problems.push_back("the system clock ended at " + std::to_string(s.clock) +
+                           ", not where its last change that succeeded put it");
+    const bool rtc_written = c.rtc && by_minimum;
+    if (r.rtc_sets !=
+            (rtc_written ? std::vector<std::string>{SET_MIN_FIELDS} : std::vector<std::string>{}) ||
+        s.rtc != (rtc_written ? MIN_TIME : RTC_OWN_TIME))
+        problems.push_back(std::string("the RTC was ") + (rtc_written ? "not " : "") +
+                           "written with the minimum alone, and ended at " + std::to_string(s.rtc));
+
+    // Without its standard output a run's log is lost, and only then.
+    const bool log_lost = (c.closed >> 1 & 1U) != 0;
+    if (log_lost && !s.log.empty())
+        problems.push_back("a log without standard output");
+    if (!log_lost) {
+        if (logged_values(s.log, "func:misc_rtc_read line:577 t=", '.') != readings)
+            problems.push_back("the read lines do not show the readings");
+        std::vector<std::pair<bool, long long>> failed;
+        for (size_t i = 0; i < r.changes.size(); ++i)
+            if (r.changes[i].fails)
+                failed.emplace_back(by_minimum && i + 1 == r.changes.size(), r.changes[i].value);
+        if (failed_change_lines(s.log) != failed)
+            problems.push_back("the failed changes of the clock are not logged each by its line");
+        bool copied = false;
+        for (const Record::Change &change : r.changes)
+            copied = copied || (change.before_last_read && !change.fails);
+        const bool said = s.log.find(std::string(FILE_PREFIX) +
+                                     "misc_rtc_to_sysclock() failed.\n") != std::string::npos;
+        if (c.rtc && said == copied)
+            problems.push_back(
+                "the copy's failure is not said exactly when it left the clock unset");
+    }
+
+    std::string text;
+    for (const std::string &p : problems)
+        text += "  " + p + "\n";
+    return text;
+}
+
+// The run against rule()'s exact calls: empty when it makes them, else how
+// it differs.
+std::string against_rule(const Case &c, const Seen &s)
+{
+    const Expected e = rule(c);
+    std::vector<std::string> problems;
     int reads = 0, rtc_sets = 0;
     std::vector<std::string> clock_sets;
     for (const std::string &ev : s.events) {
         if (starts_with(ev, "rtc_read "))
             ++reads;
-        if (starts_with(ev, "rtc_set ")) {
+        if (starts_with(ev, "rtc_set "))
             ++rtc_sets;
-            if (ev.find(SET_MIN_FIELDS) == std::string::npos)
-                problems.push_back("the RTC was written with another time than the minimum");
-        }
         if (starts_with(ev, "settimeofday "))
             clock_sets.push_back(ev);
-        if (starts_with(ev, "clock_settime") || starts_with(ev, "rtc_write"))
-            problems.push_back("unexpected event: " + ev);
     }
     if (reads != e.reads)
         problems.push_back("made " + std::to_string(reads) + " reads, not " +
@@ -386,19 +602,15 @@ std::string check(const Case &c, const Seen &s)
         problems.push_back("the RTC was written " + std::to_string(rtc_sets) +
                            " times, ending at " + std::to_string(s.rtc));
 
-    // Without its standard output a run's log is lost, and only then.
-    const bool log_lost = (c.closed >> 1 & 1U) != 0;
-    if (log_lost && !s.log.empty())
-        problems.push_back("a log without standard output");
-    if (!log_lost) {
+    if ((c.closed >> 1 & 1U) == 0) {
         if (logged_values(s.log, "func:misc_rtc_read line:577 t=", '.') != e.readings)
-            problems.push_back("the read lines do not show the readings");
+            problems.push_back("the read lines do not show the rule's readings");
         if (logged_values(s.log, "misc_rtc_to_sysclock settimeofday() failed,sec:", '\n') !=
             failed_copies)
-            problems.push_back("the failed copies' lines do not show their values");
+            problems.push_back("the failed copies' lines do not show the rule's values");
         if (logged_values(s.log, std::string(FILE_PREFIX) + "settimeofday() failed,sec:", '\n') !=
             failed_minimum)
-            problems.push_back("the failed setting of the minimum is not logged once");
+            problems.push_back("the failed setting of the minimum is not logged as the rule's");
     }
 
     std::string text;
@@ -607,7 +819,7 @@ int main(int argc, char **argv)
     argv_run.push_back(nullptr);
 
     const auto began = std::chrono::steady_clock::now();
-    size_t next = 0, done = 0, failed = 0;
+    size_t next = 0, done = 0, failed = 0, broke = 0, differed = 0;
     std::map<pid_t, int> running;
     // The log and events of each case that runs on both profiles, by profile.
     std::map<std::string, std::string> compared[2];
@@ -640,7 +852,10 @@ int main(int argc, char **argv)
         slot.pid = -1;
         ++done;
         const Seen seen = collect(slot, wait_status);
-        const std::string problems = check(slot.running, seen);
+        const std::string broken = invariants(slot.running, seen),
+                          differs = against_rule(slot.running, seen);
+        broke += broken.empty() ? 0 : 1;
+        differed += differs.empty() ? 0 : 1;
         const Case &c = slot.running;
         if (c.rtc && c.set_fails == 0 && c.closed == 0 &&
             (int)c.script.size() <= FULL_PROFILE_DEPTH) {
@@ -651,9 +866,11 @@ int main(int argc, char **argv)
                 seen_text += ev + "\n";
             compared[c.full][describe(minimal)] = seen_text;
         }
-        if (!problems.empty() && ++failed <= 5) {
-            std::printf("FAILED: %s\n%s  log:\n%s\n  events:\n", describe(slot.running).c_str(),
-                        problems.c_str(), seen.log.c_str());
+        if ((!broken.empty() || !differs.empty()) && ++failed <= 5) {
+            std::printf("FAILED: %s\n%s%s%s%s  log:\n%s\n  events:\n",
+                        describe(slot.running).c_str(), broken.empty() ? "" : "  invariants:\n",
+                        broken.c_str(), differs.empty() ? "" : "  against the rule's calls:\n",
+                        differs.c_str(), seen.log.c_str());
             for (const std::string &ev : seen.events)
                 std::printf("    %s\n", ev.c_str());
         }
@@ -681,8 +898,9 @@ int main(int argc, char **argv)
         "clock sweep: %zu runs (every script of up to %d reads, of up to %d with every "
         "sequence of clock outcomes, of up to %d with closed standard descriptors, and "
         "the profile without RTC; the minimal profile %s, every script of up to %d reads on the "
-        "full example too), %zu failed, %.1f s on %d at a time\n",
+        "full example too), %zu failed (%zu breaking the invariants, %zu not making the rule's "
+        "calls), %.1f s on %d at a time\n",
         cases.size(), opt.depth, opt.clock_fail_depth, opt.closed_depth, shown.c_str(),
-        FULL_PROFILE_DEPTH, failed, seconds, opt.jobs);
+        FULL_PROFILE_DEPTH, failed, broke, differed, seconds, opt.jobs);
     return failed == 0 ? 0 : 1;
 }
