@@ -18,8 +18,9 @@
 //      the clock at most twice.
 //   2. A profile without RTC never opens the RTC: its one change of the
 //      clock is to the minimum, and the RTC keeps its time.
-//   3. The system clock ends where the last change that succeeded put it: a
-//      change that fails leaves the clock its time.
+//   3. The system clock ends where the last change that succeeded put it, or
+//      as it was before the run when none did: a change that fails leaves the
+//      clock its time.
 //   4. A run never fails silently: every change of the clock that fails is
 //      logged with its value, the minimum's by the start-up's own line, a
 //      reading's by the copy's; a copy that leaves the clock unset is said;
@@ -418,7 +419,7 @@ Record record_of(const std::vector<std::string> &events)
             r.reads.push_back(Record::Read{t > 0, t});
             after_failed_read = t <= 0;
         } else if (starts_with(ev, "settimeofday ")) {
-            char word[16], tail;
+            char word[16] = "", tail;
             long long sec = 0, usec = -1;
             const bool whole = std::sscanf(ev.c_str(), "settimeofday %15s %lld.%lld%c", word, &sec,
                                            &usec, &tail) == 3;
@@ -533,8 +534,9 @@ std::string invariants(const Case &c, const Seen &s)
     if (r.rtc_sets !=
             (rtc_written ? std::vector<std::string>{SET_MIN_FIELDS} : std::vector<std::string>{}) ||
         s.rtc != (rtc_written ? MIN_TIME : RTC_OWN_TIME))
-        problems.push_back(std::string("the RTC was ") + (rtc_written ? "not " : "") +
-                           "written with the minimum alone, and ended at " + std::to_string(s.rtc));
+        problems.push_back("the RTC was written " + std::to_string(r.rtc_sets.size()) +
+                           " times, ending at " + std::to_string(s.rtc) + ", where " +
+                           (rtc_written ? "once with the minimum" : "never") + " is the rule");
 
     // Without its standard output a run's log is lost, and only then.
     const bool log_lost = (c.closed >> 1 & 1U) != 0;
