@@ -4,7 +4,7 @@
 # make boot files with places of their own:
 #   cmake -D OUT=DIR -D DBA_BOOT_PROGRAM=... -D DBA_PROFILE_DIR=... -D DBA_RUN_DIR=...
 #         -D DBA_START_TIMEOUT=... -D DBA_DEFAULTS_FILE=... -D DBA_INIT_SCRIPT_NAME=...
-#         [-D DBA_INIT_SCRIPT_DIR=...] [-D DBA_BOOT_ID_FILE=...] -P boot_files.cmake
+#         [-D DBA_BOOT_RUN=...] [-D DBA_BOOT_ID_FILE=...] -P boot_files.cmake
 # Nothing in the files they make can be redirected from the environment of
 # whatever runs them.
 
@@ -15,20 +15,20 @@ set(DBA_KILL_AFTER 2)
 # the manual page gives it.
 set(DBA_INIT_PATH /sbin:/usr/sbin:/bin:/usr/bin)
 
-# Makes, in folder `out`, the init script (named DBA_INIT_SCRIPT_NAME), the
-# systemd unit do_before_app.service and the defaults file
-# do_before_app.default.
+# Makes, in folder `out`, the init script (named DBA_INIT_SCRIPT_NAME; the
+# install puts it at DBA_BOOT_RUN too, which the unit runs), the systemd unit
+# do_before_app.service and the defaults file do_before_app.default.
 function(dba_make_boot_files out)
   # The kernel's name for the boot; the tests give a file of their own.
   if(NOT DBA_BOOT_ID_FILE)
     set(DBA_BOOT_ID_FILE /proc/sys/kernel/random/boot_id)
   endif()
-  # Where the image holds the script, which the unit runs.
-  if(NOT DBA_INIT_SCRIPT_DIR)
-    set(DBA_INIT_SCRIPT_DIR /etc/init.d)
+  # Where the image holds the copy of the script that the unit runs.
+  if(NOT DBA_BOOT_RUN)
+    set(DBA_BOOT_RUN /usr/libexec/do_before_app/boot-run)
   endif()
   # The values go into a shell script and a unit file as they are.
-  foreach(setting DBA_PROFILE_DIR DBA_RUN_DIR DBA_BOOT_PROGRAM DBA_DEFAULTS_FILE DBA_BOOT_ID_FILE DBA_INIT_SCRIPT_DIR)
+  foreach(setting DBA_PROFILE_DIR DBA_RUN_DIR DBA_BOOT_PROGRAM DBA_DEFAULTS_FILE DBA_BOOT_ID_FILE DBA_BOOT_RUN)
     if(NOT "${${setting}}" MATCHES "^(/[A-Za-z0-9._+-]+)+$")
       message(FATAL_ERROR "${setting} is '${${setting}}': it must be an absolute path of "
         "letters, digits and . _ + - only")

@@ -23,6 +23,7 @@ ARGS = None
 SHELL = None  # the command that runs the init script, from the command line
 
 SCRIPT = None  # etc/init.d/ and the name the build gives it
+BOOT_RUN = None  # the script's copy that the unit runs, from the image's root
 UNIT = "usr/lib/systemd/system/do_before_app.service"
 DEFAULTS = None  # the defaults file, from the image's root
 PROGRAM = "usr/bin/do_before_app"
@@ -111,7 +112,8 @@ class Staging(unittest.TestCase):
 
     def test_the_script_is_executable_and_the_unit_and_defaults_are_not(self):
         stage(self.tmp, "boot-files")
-        self.assertTrue(os.access(self.tmp / SCRIPT, os.X_OK))
+        for path in (SCRIPT, BOOT_RUN):
+            self.assertTrue(os.access(self.tmp / path, os.X_OK), path)
         for path in (UNIT, DEFAULTS):
             self.assertFalse(os.stat(self.tmp / path).st_mode & stat.S_IXUSR, path)
 
@@ -119,7 +121,10 @@ class Staging(unittest.TestCase):
         analyze = shutil.which("systemd-analyze")
         self.assertIsNotNone(analyze, "systemd-analyze not found (Debian package systemd)")
         stage(self.tmp)
-        # Against the staged image: the script the unit starts must be there.
+        # Against the staged image, the script the unit starts must be there;
+        # and it must be without /etc/init.d, which an image build for
+        # systemd only may leave out (Yocto's systemd class removes it).
+        shutil.rmtree(self.tmp / "etc/init.d")
         out = subprocess.run(
             [analyze, "verify", "--man=no", "--root=%s" % self.tmp, str(self.tmp / UNIT)],
             capture_output=True,
@@ -183,8 +188,9 @@ class Staging(unittest.TestCase):
         unit = (self.tmp / UNIT).read_text()
         defaults = (self.tmp / DEFAULTS).read_text()
         # The unit runs the program through the script, which keeps the
-        # boot's one record.
-        self.assertIn("ExecStart=/%s start\n" % SCRIPT, unit)
+        # boot's one record: its copy outside /etc/init.d, the same file.
+        self.assertIn("ExecStart=/%s start\n" % BOOT_RUN, unit)
+        self.assertEqual((self.tmp / BOOT_RUN).read_bytes(), (self.tmp / SCRIPT).read_bytes())
         program = setting(script, "PROGRAM")
         # The very file the install put in the image.
         staged = self.tmp / program.lstrip("/")
@@ -232,7 +238,7 @@ class Staging(unittest.TestCase):
         make_boot_files(
             self.tmp / "made",
             DBA_BOOT_PROGRAM=setting(script, "PROGRAM"),
-            DBA_INIT_SCRIPT_DIR=os.path.dirname(started),
+            DBA_BOOT_RUN=started,
             DBA_PROFILE_DIR=ARGS.profile_dir,
             DBA_RUN_DIR=ARGS.run_dir,
             DBA_START_TIMEOUT=ARGS.start_timeout,
@@ -704,13 +710,15 @@ def main():
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--init-script", required=True, help="the init script's name the build was configured with")
     parser.add_argument("--defaults-file", required=True, help="the defaults file the build was configured with")
+    parser.add_argument("--boot-run", required=True, help="the script's copy the unit runs, as the build places it")
     parser.add_argument("--shell", default="sh", help="the shell that runs the init script, e.g. 'busybox sh'")
     parser.add_argument("--profile-dir", required=True, help="the profile folder the build was configured with")
     parser.add_argument("--run-dir", required=True, help="the run folder the build was configured with")
     parser.add_argument("--start-timeout", required=True, help="the bound the build was configured with")
     ARGS = driver.options(parser)
-    global SHELL, SCRIPT, DEFAULTS
+    global SHELL, SCRIPT, BOOT_RUN, DEFAULTS
     SCRIPT = "etc/init.d/" + ARGS.init_script
+    BOOT_RUN = ARGS.boot_run.lstrip("/")
     DEFAULTS = ARGS.defaults_file.lstrip("/")
     SHELL = shlex.split(ARGS.shell)
     found = shutil.which(SHELL[0])

@@ -37,7 +37,8 @@ YOCTO_BB = SOURCE / "recipes/yocto/recipes-core/do-before-app/do-before-app_1.0.
 YOCTO_NATIVE_BB = YOCTO_BB.with_name("do-before-app-native_1.0.bb")
 
 # What every staging holds, with the two places a recipe may choose.
-STAGED = ["etc/default/do_before_app", "etc/init.d/{init}", "usr/bin/do_before_app", "{unitdir}/do_before_app.service"]
+STAGED = ["etc/default/do_before_app", "etc/init.d/{init}", "usr/bin/do_before_app", "usr/libexec/do_before_app/boot-run",
+          "{unitdir}/do_before_app.service"]
 DEFAULT_INIT = "do_before_app"
 DEFAULT_UNITDIR = "usr/lib/systemd/system"
 
@@ -470,14 +471,15 @@ class BuildSystems(unittest.TestCase):
         self.assertEqual(files_under(stage), expected)
 
         # The boot files start the staged program: the unit through the init
-        # script, and the script the program.
-        script = (stage / "etc/init.d" / init).read_text()
-        program = re.search(r"^PROGRAM=(\S+)$", script, re.M).group(1)
+        # script's copy outside /etc/init.d, and the script and the copy the
+        # program.
+        script = (stage / "etc/init.d" / init).read_bytes()
+        self.assertEqual((stage / "usr/libexec/do_before_app/boot-run").read_bytes(), script)
+        program = re.search(r"^PROGRAM=(\S+)$", script.decode(), re.M).group(1)
         self.assertEqual(program, "/usr/bin/do_before_app")
         unit = (stage / unitdir / "do_before_app.service").read_text()
         exec_start = re.search(r"^ExecStart=(\S+)", unit, re.M).group(1)
-        self.assertIn(exec_start, ("/etc/init.d/" + init, program))
-        self.assertTrue((stage / exec_start.lstrip("/")).is_file(), exec_start)
+        self.assertEqual(exec_start, "/usr/libexec/do_before_app/boot-run")
 
         # Nothing carries a run path or the path of a folder it was built in.
         for name in files_under(stage):

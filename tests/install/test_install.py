@@ -64,7 +64,7 @@ def cache_value(build: Path, name: str) -> str:
 
 def boot_programs(root: Path):
     """What each staged boot file starts: {file: path in the image}. The init
-    script starts the program, the unit the init script."""
+    script and its copy start the program, the unit the copy."""
     programs = {}
     for path in root.rglob("*"):
         text = path.read_text(errors="replace") if path.is_file() else ""
@@ -120,8 +120,11 @@ class Components(unittest.TestCase):
     def test_the_boot_files_start_the_staged_program(self):
         stage(self.tmp)
         programs = boot_programs(self.tmp)
-        self.assertEqual(len(programs), 2, programs)
-        self.assertIn("/usr/bin/do_before_app", programs.values())
+        self.assertEqual(programs, {
+            "etc/init.d/do_before_app": "/usr/bin/do_before_app",
+            "usr/libexec/do_before_app/boot-run": "/usr/bin/do_before_app",
+            "usr/lib/systemd/system/do_before_app.service": "/usr/libexec/do_before_app/boot-run",
+        })
         for boot_file, program in programs.items():
             with self.subTest(boot_file):
                 self.assertTrue(os.access(self.tmp / program.lstrip("/"), os.X_OK), program)
@@ -239,16 +242,19 @@ class Reconfigure(unittest.TestCase):
     def test_the_derived_places_follow_the_prefix_and_a_set_one_stays(self):
         self.configure("-DCMAKE_INSTALL_PREFIX=/usr")
         self.assertEqual(self.staged(), (["etc/default/do_before_app", "etc/init.d/do_before_app",
-                                          "usr/lib/systemd/system/do_before_app.service"],
+                                          "usr/lib/systemd/system/do_before_app.service",
+                                          "usr/libexec/do_before_app/boot-run"],
                                          "/etc/default/do_before_app"))
         self.configure("-DCMAKE_INSTALL_PREFIX=/opt/dba")
         self.assertEqual(self.staged(), (["etc/opt/dba/default/do_before_app", "etc/opt/dba/init.d/do_before_app",
-                                          "opt/dba/lib/systemd/system/do_before_app.service"],
+                                          "opt/dba/lib/systemd/system/do_before_app.service",
+                                          "opt/dba/libexec/do_before_app/boot-run"],
                                          "/etc/opt/dba/default/do_before_app"))
         self.configure("-DDBA_DEFAULTS_FILE=/etc/dvr/boot.conf", "-DDBA_SYSTEMD_UNITDIR=/lib/systemd/system")
         self.configure("-DCMAKE_INSTALL_PREFIX=/usr")
         self.assertEqual(self.staged(), (["etc/dvr/boot.conf", "etc/init.d/do_before_app",
-                                          "lib/systemd/system/do_before_app.service"],
+                                          "lib/systemd/system/do_before_app.service",
+                                          "usr/libexec/do_before_app/boot-run"],
                                          "/etc/dvr/boot.conf"))
 
     def test_the_unit_folder_from_pkg_config_is_no_setting_of_its_own(self):
@@ -279,6 +285,7 @@ DEFAULT_PREFIX_IMAGE = [
     "usr/local/etc/default/do_before_app",
     "usr/local/etc/init.d/do_before_app",
     "usr/local/lib/systemd/system/do_before_app.service",
+    "usr/local/libexec/do_before_app/boot-run",
 ]
 
 
@@ -344,9 +351,11 @@ class VendorCrossBuild(unittest.TestCase):
         image = self.tmp / "image"
         stage(image, build=build)
         self.assertEqual(files_under(image), DEFAULT_PREFIX_IMAGE)
-        programs = boot_programs(image)
-        self.assertEqual(set(programs.values()),
-                         {"/usr/local/bin/do_before_app", "/usr/local/etc/init.d/do_before_app"}, programs)
+        self.assertEqual(boot_programs(image), {
+            "usr/local/etc/init.d/do_before_app": "/usr/local/bin/do_before_app",
+            "usr/local/libexec/do_before_app/boot-run": "/usr/local/bin/do_before_app",
+            "usr/local/lib/systemd/system/do_before_app.service": "/usr/local/libexec/do_before_app/boot-run",
+        })
         bare_of_build_paths(self, image, build)
 
     def test_a_tinyxml_missing_from_the_sysroot_stops_configure_saying_where(self):

@@ -23,7 +23,12 @@ EXTRA_OECMAKE = "\
 INITSCRIPT_NAME = "do_before_app"
 INITSCRIPT_PARAMS = "start 05 S ."
 SYSTEMD_SERVICE:${PN} = "do_before_app.service"
-CONFFILES:${PN} = "${sysconfdir}/default/do_before_app ${sysconfdir}/init.d/${INITSCRIPT_NAME}"
+# The unit runs the script's copy in ${libexecdir}, which the default FILES
+# package, so that an image without sysvinit, whose init.d the systemd class
+# removes, still runs the program; the init script is a conffile only where
+# it stays.
+CONFFILES:${PN} = "${sysconfdir}/default/do_before_app \
+    ${@bb.utils.contains('DISTRO_FEATURES', 'sysvinit', '${sysconfdir}/init.d/${INITSCRIPT_NAME}', '', d)}"
 
 # The program loads the device's own base library libbase.so, which comes
 # from the board's layer: name its package there, as in
