@@ -200,6 +200,44 @@ static long sb_unquote(const char *s, size_t n, char *out)
     return length;
 }
 
+// One byte of a quoted content into PIECE; returns the number of characters.
+static size_t sb_quote_byte(unsigned char c, char piece[4])
+{
+    static const char HEX[] = "0123456789abcdef";
+    const char *const escape = c == '\n' ? "n" : c == '\t' ? "t" : c == '\r' ? "r" : NULL;
+    if (escape != NULL || c == '\\' || c == '"') {
+        piece[0] = '\\';
+        piece[1] = escape != NULL ? escape[0] : (char)c;
+        return 2;
+    }
+    if (c >= 0x20 && c < 0x7f) {
+        piece[0] = (char)c;
+        return 1;
+    }
+    // Always two hex digits, so that a digit after it cannot join it.
+    piece[0] = '\\';
+    piece[1] = 'x';
+    piece[2] = HEX[c >> 4];
+    piece[3] = HEX[c & 15];
+    return 4;
+}
+
+size_t sb_setup_quote(const void *bytes, size_t size, char *out, size_t out_size)
+{
+    const unsigned char *p = bytes;
+    size_t length = 0;
+    for (size_t i = 0; i < size + 2; ++i) {
+        char piece[4] = {'"'};
+        const size_t n = i == 0 || i == size + 1 ? 1 : sb_quote_byte(p[i - 1], piece);
+        for (size_t k = 0; k < n; ++k, ++length)
+            if (length + 1 < out_size)
+                out[length] = piece[k];
+    }
+    if (out_size > 0)
+        out[length < out_size ? length : out_size - 1] = '\0';
+    return length;
+}
+
 struct sb_word {
     const char *text;
     size_t length;

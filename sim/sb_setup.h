@@ -19,7 +19,22 @@ extern "C" {
 // ERROR (the line at fault, or the file that could not be written).
 int sb_setup_board(const char *dir, const char *description, char *error, size_t error_size);
 
+// The SIZE bytes as a GPIO file's quoted content in a description ("in\n"),
+// as snprintf writes: at most OUT_SIZE bytes with the terminating NUL into
+// OUT; returns the length of the whole quoted text.
+size_t sb_setup_quote(const void *bytes, size_t size, char *out, size_t out_size);
+
 #ifdef __cplusplus
+}
+
+#include <string>
+
+// The same for a C++ caller.
+inline std::string sb_setup_quoted(const std::string &bytes)
+{
+    std::string text(sb_setup_quote(bytes.data(), bytes.size(), nullptr, 0), '\0');
+    sb_setup_quote(bytes.data(), bytes.size(), &text[0], text.size() + 1);
+    return text;
 }
 #endif
 

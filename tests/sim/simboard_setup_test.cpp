@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 namespace simboard_test
 {
 namespace
@@ -92,6 +95,28 @@ TEST_F(Setup, KeepsWhatItIsNotGiven)
     EXPECT_EQ(get("rtc/set_fail"), "");
     EXPECT_EQ(get("events"), MISSING);
     EXPECT_EQ(get("rtc/written"), MISSING);
+}
+
+// The writer's own quoting reads back as the bytes it quoted: every byte
+// alone and beside a digit that would continue a shorter escape.
+TEST_F(Setup, QuotedContentReadsBack)
+{
+    std::vector<std::string> contents = {"", "in\n", "\\\"\"\\"};
+    std::string every;
+    for (int c = 0; c < 256; ++c) {
+        every += (char)c;
+        contents.push_back(std::string(1, (char)c) + "7f");
+    }
+    contents.push_back(every);
+    for (const std::string &content : contents) {
+        const std::string quoted = sb_setup_quoted(content);
+        SCOPED_TRACE(quoted);
+        char cut[4] = "???";
+        EXPECT_EQ(sb_setup_quote(content.data(), content.size(), cut, sizeof cut), quoted.size());
+        EXPECT_EQ(std::string(cut), quoted.substr(0, 3));
+        EXPECT_EQ(write("gpio 4 value " + quoted), "");
+        EXPECT_EQ(get("gpio/gpio4/value"), content);
+    }
 }
 
 const char *const REFUSED[] = {
