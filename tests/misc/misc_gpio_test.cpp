@@ -3,6 +3,7 @@
 // the binary is linked with the simboard library, whose open and write stand
 // in for the kernel's, and every case gets a board folder of its own.
 #include "misc_gpio.h"
+#include "sb_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,19 @@ class GpioTest : public testing::Test
         fs::remove_all(dir_, ignored);
     }
 
-    // Exports a file of line gpio ("direction" or "value") holding text.
+    // Exports a file of line gpio ("direction" or "value") holding text,
+    // through the board's one writer (sim/README.md, "Describing a board").
     void put(int gpio, const char *file, const std::string &text)
     {
-        const fs::path path = line_dir(gpio) / file;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        const std::string description =
+            "gpio " + std::to_string(gpio) + " " + file + " " + sb_setup_quoted(text);
+        char error[256] = "";
+        ASSERT_EQ(sb_setup_board(dir_.c_str(), description.c_str(), error, sizeof error), 0)
+            << error;
     }
+
+    // The two stand-ins below for a misbehaving driver's file are made by
+    // hand: a board's description holds contents, not the host's devices.
 
     // Makes the file of line gpio a link to a device that fails the way a
     // misbehaving driver would.
@@ -57,6 +64,9 @@ class GpioTest : public testing::Test
         fs::create_directories(path.parent_path());
         fs::create_symlink(target, path);
     }
+
+    // Makes the file of line gpio a folder.
+    void folder(int gpio, const char *file) { fs::create_directories(line_dir(gpio) / file); }
 
     std::optional<std::string> content(int gpio, const char *file) const
     {
@@ -256,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GpioValueTest, testing::ValuesIn(VALUE_CASES),
 // one.
 TEST_F(GpioTest, ValueReadFails)
 {
-    put(LINE, "value/unused", "");
+    folder(LINE, "value");
     int level = UNTOUCHED;
     testing::internal::CaptureStdout();
     EXPECT_EQ(misc_gpio_get_value(LINE, &level), -1);

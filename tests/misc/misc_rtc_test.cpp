@@ -3,6 +3,7 @@
 // simboard library, whose open, ioctl and settimeofday stand in for the
 // kernel's. Each test runs in a process of its own, so g_rtc_fd starts closed.
 #include "misc_rtc.h"
+#include "sb_setup.h"
 #include "sc.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ class RtcTest : public testing::Test
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         ASSERT_EQ(setenv("SIMBOARD_DIR", dir_.c_str(), 1), 0);
-        put("clock", "1700000000\n");
+        describe("clock 1700000000");
         std::memset(&sc_config, 0, sizeof sc_config);
     }
 
@@ -43,14 +44,16 @@ class RtcTest : public testing::Test
         fs::remove_all(dir_, ignored);
     }
 
-    void put(const std::string &file, const std::string &text)
+    // Sets the board up through its one writer (sim/README.md, "Describing a
+    // board").
+    void describe(const std::string &description)
     {
-        const fs::path path = fs::path(dir_) / file;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << text;
+        char error[256] = "";
+        ASSERT_EQ(sb_setup_board(dir_.c_str(), description.c_str(), error, sizeof error), 0)
+            << error;
     }
 
-    void rtc_at(time_t t) { put("rtc/time", std::to_string((long long)t) + "\n"); }
+    void rtc_at(time_t t) { describe("rtc " + std::to_string((long long)t)); }
 
     std::string read(const std::string &file) const
     {
@@ -211,7 +214,7 @@ TEST_F(RtcTest, CopyGivesTheTimeItRead)
 {
     struct Case {
         const char *name;
-        const char *setup; // board file created empty, or nullptr
+        const char *setup; // a line of the board's description, or nullptr
         const char *reads; // the read script
         const char *board_type;
         int result;
@@ -230,9 +233,9 @@ TEST_F(RtcTest, CopyGivesTheTimeItRead)
         TearDown();
         SetUp();
         rtc_at(LATER);
-        put("rtc/reads", c.reads);
+        describe(std::string("rtc_reads ") + c.reads);
         if (c.setup != nullptr)
-            put(c.setup, "");
+            describe(c.setup);
         std::strcpy(sc_config.board_type, c.board_type);
         ASSERT_EQ(misc_rtc_open(), 0);
         testing::internal::CaptureStdout();

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // sc_load_config on the simulated board, whose GPIO lines 4 and 5 give the
 // hardware variant that the load probes once at its end.
+#include "sb_setup.h"
 #include "sc_load_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace
@@ -51,6 +51,7 @@ class ScLoadVariant : public ScLoadTest, public testing::WithParamInterface<vari
     {
         ScLoadTest::SetUp();
         board_ = dir_ + "/board";
+        ASSERT_TRUE(std::filesystem::create_directory(board_));
         ASSERT_EQ(setenv("SIMBOARD_DIR", board_.c_str(), 1), 0);
         const variant_case_t &c = GetParam();
         add_line(4, c.gpio4_value);
@@ -62,16 +63,19 @@ class ScLoadVariant : public ScLoadTest, public testing::WithParamInterface<vari
         std::filesystem::remove_all(board_);
         ScLoadTest::TearDown();
     }
-    // An exported line, already an input, at the given level.
+    // An exported line, already an input, at the given level, through the
+    // board's one writer (sim/README.md, "Describing a board").
     void add_line(int gpio, const char *value)
     {
         if (value == nullptr) {
             return;
         }
-        const std::string line = board_ + "/gpio/gpio" + std::to_string(gpio);
-        std::filesystem::create_directories(line);
-        std::ofstream(line + "/direction") << "in\n";
-        std::ofstream(line + "/value") << value;
+        const std::string line = "gpio " + std::to_string(gpio);
+        const std::string description =
+            line + " direction \"in\\n\"\n" + line + " value " + sb_setup_quoted(value);
+        char error[256] = "";
+        ASSERT_EQ(sb_setup_board(board_.c_str(), description.c_str(), error, sizeof error), 0)
+            << error;
     }
     std::string board_;
 };
