@@ -29,7 +29,14 @@ size_t sb_setup_quote(const void *bytes, size_t size, char *out, size_t out_size
 
 #include <string>
 
-// The same for a C++ caller.
+// For a C++ caller: the writer's verdict, "" when it wrote, else its message.
+inline std::string sb_setup(const std::string &dir, const std::string &description)
+{
+    char error[256] = "";
+    return sb_setup_board(dir.c_str(), description.c_str(), error, sizeof error) == 0 ? "" : error;
+}
+
+// And the quoted content.
 inline std::string sb_setup_quoted(const std::string &bytes)
 {
     std::string text(sb_setup_quote(bytes.data(), bytes.size(), nullptr, 0), '\0');

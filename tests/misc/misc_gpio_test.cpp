@@ -46,11 +46,9 @@ class GpioTest : public testing::Test
     // through the board's one writer (sim/README.md, "Describing a board").
     void put(int gpio, const char *file, const std::string &text)
     {
-        const std::string description =
-            "gpio " + std::to_string(gpio) + " " + file + " " + sb_setup_quoted(text);
-        char error[256] = "";
-        ASSERT_EQ(sb_setup_board(dir_.c_str(), description.c_str(), error, sizeof error), 0)
-            << error;
+        ASSERT_EQ(sb_setup(dir_, "gpio " + std::to_string(gpio) + " " + file + " " +
+                                     sb_setup_quoted(text)),
+                  "");
     }
 
     // The two stand-ins below for a misbehaving driver's file are made by

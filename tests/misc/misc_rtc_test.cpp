@@ -46,12 +46,7 @@ class RtcTest : public testing::Test
 
     // Sets the board up through its one writer (sim/README.md, "Describing a
     // board").
-    void describe(const std::string &description)
-    {
-        char error[256] = "";
-        ASSERT_EQ(sb_setup_board(dir_.c_str(), description.c_str(), error, sizeof error), 0)
-            << error;
-    }
+    void describe(const std::string &description) { ASSERT_EQ(sb_setup(dir_, description), ""); }
 
     void rtc_at(time_t t) { describe("rtc " + std::to_string((long long)t)); }
 

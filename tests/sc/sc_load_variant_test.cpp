@@ -71,11 +71,9 @@ class ScLoadVariant : public ScLoadTest, public testing::WithParamInterface<vari
             return;
         }
         const std::string line = "gpio " + std::to_string(gpio);
-        const std::string description =
-            line + " direction \"in\\n\"\n" + line + " value " + sb_setup_quoted(value);
-        char error[256] = "";
-        ASSERT_EQ(sb_setup_board(board_.c_str(), description.c_str(), error, sizeof error), 0)
-            << error;
+        ASSERT_EQ(sb_setup(board_, line + " direction \"in\\n\"\n" + line + " value " +
+                                       sb_setup_quoted(value)),
+                  "");
     }
     std::string board_;
 };

@@ -18,12 +18,7 @@ class Setup : public Board
 {
   protected:
     // The writer's verdict: "" when it wrote, else its message.
-    std::string write(const std::string &description)
-    {
-        char error[256] = "";
-        return sb_setup_board(dir_.c_str(), description.c_str(), error, sizeof error) == 0 ? ""
-                                                                                           : error;
-    }
+    std::string write(const std::string &description) { return sb_setup(dir_, description); }
 };
 
 struct Written {
