@@ -186,10 +186,19 @@ def buildroot(t, work: Path, target: Target):
     src.mkdir(parents=True)
     copy_source(src)
     toolchain = work / "output/host/share/buildroot/toolchainfile.cmake"
-    toolchain.parent.mkdir(parents=True)
+    (toolchain.parent / "Platform").mkdir(parents=True)
+    (toolchain.parent / "Platform/Buildroot.cmake").write_text("set(CMAKE_SYSTEM_NAME Linux)\ninclude(Platform/Linux)\n")
+    # The build type's flags are emptied but for -DNDEBUG, so that the
+    # configuration's -Os is the one that counts.
     toolchain.write_text("""
-set(CMAKE_SYSTEM_NAME Linux)
+list(APPEND CMAKE_MODULE_PATH ${{CMAKE_CURRENT_LIST_DIR}})
+set(CMAKE_SYSTEM_NAME Buildroot)
 set(CMAKE_SYSTEM_PROCESSOR {p})
+set(CMAKE_C_FLAGS_DEBUG "" CACHE STRING "Debug CFLAGS")
+set(CMAKE_CXX_FLAGS_DEBUG "" CACHE STRING "Debug CXXFLAGS")
+set(CMAKE_C_FLAGS_RELEASE " -DNDEBUG" CACHE STRING "Release CFLAGS")
+set(CMAKE_CXX_FLAGS_RELEASE " -DNDEBUG" CACHE STRING "Release CXXFLAGS")
+set(CMAKE_BUILD_TYPE Release CACHE STRING "Buildroot build configuration")
 set(CMAKE_C_FLAGS "-D_LARGEFILE_SOURCE -D_LARGEFILE64_SOURCE -D_FILE_OFFSET_BITS=64 -Os -g0 ${{CMAKE_C_FLAGS}}" CACHE STRING "Buildroot CFLAGS")
 set(CMAKE_CXX_FLAGS "-D_LARGEFILE_SOURCE -D_LARGEFILE64_SOURCE -D_FILE_OFFSET_BITS=64 -Os -g0 ${{CMAKE_CXX_FLAGS}}" CACHE STRING "Buildroot CXXFLAGS")
 set(CMAKE_EXE_LINKER_FLAGS "${{CMAKE_EXE_LINKER_FLAGS}}" CACHE STRING "Buildroot LDFLAGS for executables")
@@ -219,6 +228,9 @@ set(CMAKE_CXX_COMPILER "{cxx}")
         "-DBUILD_TEST=OFF", "-DBUILD_TESTS=OFF", "-DBUILD_TESTING=OFF",
         "-DBUILD_SHARED_LIBS=ON"] + options, src, env, "Buildroot configure")
     sh(["make", "-j" + jobs(), "-C", src], src, env, "Buildroot build")
+    # The configuration's optimisation alone, not the build type's.
+    flags = (src / "product/exe/do_before_app/CMakeFiles/do_before_app.dir/flags.make").read_text()
+    t.assertEqual(re.findall(r"(?<!\S)-O\w*", re.search(r"^CXX_FLAGS = (.*)$", flags, re.M).group(1)), ["-Os"])
     # BUILD_TESTING=OFF: the program and the base library it links, nothing
     # of the tests' or the maintainers' own.
     built = sorted(p.name for p in src.rglob("*") if p.is_file() and "CMakeFiles" not in p.parts
