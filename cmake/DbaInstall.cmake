@@ -15,6 +15,17 @@ if(DBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG)
     message(FATAL_ERROR "DBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG: pkg-config has no systemd.pc with a "
       "systemdsystemunitdir; set DBA_SYSTEMD_UNITDIR instead")
   endif()
+  # pkgconf puts PKG_CONFIG_SYSROOT_DIR ahead of a variable's path: the
+  # folder on the device is what follows it.
+  set(dba_sysroot "$ENV{PKG_CONFIG_SYSROOT_DIR}")
+  string(REGEX REPLACE "/+$" "" dba_sysroot "${dba_sysroot}")
+  if(dba_sysroot)
+    string(LENGTH "${dba_sysroot}" dba_length)
+    string(SUBSTRING "${dba_unitdir}" 0 ${dba_length} dba_head)
+    if(dba_head STREQUAL dba_sysroot)
+      string(SUBSTRING "${dba_unitdir}" ${dba_length} -1 dba_unitdir)
+    endif()
+  endif()
   # Not into the cache: the setting is the integrator's, and turning the
   # option off gives it back.
   set(DBA_SYSTEMD_UNITDIR ${dba_unitdir})

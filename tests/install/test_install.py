@@ -227,10 +227,10 @@ class Reconfigure(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp)
 
-    def configure(self, *options):
+    def configure(self, *options, env=None):
         cmd = [ARGS.cmake, "-S", str(Path(__file__).resolve().parents[2]), "-B", str(self.build),
                "-DBUILD_TESTING=OFF", "-DDBA_BUILD_TOOLS=OFF", "-DDBA_PACKAGING=OFF"]
-        subprocess.run(cmd + list(options), check=True, capture_output=True)
+        subprocess.run(cmd + list(options), check=True, capture_output=True, env=env)
 
     def staged(self):
         root = self.tmp / "stage"
@@ -263,6 +263,19 @@ class Reconfigure(unittest.TestCase):
         self.configure("-DCMAKE_INSTALL_PREFIX=/usr", "-DDBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG=ON")
         self.configure("-DDBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG=OFF")
         self.assertIn("usr/lib/systemd/system/do_before_app.service", self.staged()[0])
+
+    def test_the_unit_folder_from_pkg_config_is_the_devices_not_the_sysroots(self):
+        if not self.has_systemd_pc():
+            self.skipTest("no systemd.pc on this machine")
+        # A sysroot that is this machine's system under another name:
+        # pkgconf puts its path ahead of every variable's.
+        sysroot = self.tmp / "sysroot"
+        sysroot.mkdir()
+        for name in ("usr", "lib"):
+            (sysroot / name).symlink_to("/" + name)
+        env = dict(os.environ, PKG_CONFIG_SYSROOT_DIR=str(sysroot))
+        self.configure("-DCMAKE_INSTALL_PREFIX=/usr", "-DDBA_SYSTEMD_UNITDIR_FROM_PKGCONFIG=ON", env=env)
+        self.assertIn("lib/systemd/system/do_before_app.service", self.staged()[0])
 
     @staticmethod
     def has_systemd_pc():
