@@ -38,6 +38,10 @@ run_suite() {
 }
 
 run_suite default
+# The front page's other command, on the tree just built: the program once on
+# the simulated board with the example profile, as a reader first runs it.
+echo "== the example run"
+scripts/run-example.sh >/dev/null
 run_suite asan
 run_suite armhf
 run_suite armhf-time64
