@@ -53,6 +53,8 @@ scripts/fuzz-smoke.sh
 # (installed for the fuzz targets); its binary checks run on what comes out.
 run_suite cxx14-gcc
 run_suite cxx14-clang
-# The whole host suite with clang 13, which Debian 12 ships beside clang 14,
-# in the product's standard C++14 and MinSizeRel, as a user may build it.
+# The whole host suite with clang 13 and clang 14, the two Debian 12 ships, in
+# the product's standard C++14 and MinSizeRel, as a user may build it (GCC 12,
+# Debian 12's only GCC, builds the suites above).
 run_suite clang13
+run_suite clang14
