@@ -35,7 +35,8 @@ scripts/install-deps.sh host fuzz
 
 start=$SECONDS
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${DBA_JOBS:-$(nproc)}"   # DBA_JOBS, as scripts/test.sh takes it
+. scripts/jobs.sh fuzz-smoke
+cmake --build --preset fuzz -j "$jobs"
 echo "== fuzz: built in $((SECONDS - start)) s"
 
 out=build/fuzz/smoke

@@ -32,14 +32,8 @@ done
 # A relative path is taken from where the script was called.
 [ "$profile" = examples/dvr.xml ] || case "$profile" in /*) ;; *) profile=$here/$profile ;; esac
 [ -f "$profile" ] || { echo "run-example: no such profile: $profile" >&2; exit 2; }
-# DBA_JOBS caps the build's parallel jobs (default: every core).
-jobs=${DBA_JOBS:-$(nproc)}
-case "$jobs" in
-'' | *[!0-9]* | 0)
-    echo "run-example: DBA_JOBS must be a positive whole number, not '$jobs'" >&2
-    exit 2
-    ;;
-esac
+# DBA_JOBS caps the parallel jobs (default: every core).
+. scripts/jobs.sh run-example
 
 scripts/install-deps.sh host
 cmake --preset default >/dev/null

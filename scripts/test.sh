@@ -5,21 +5,15 @@
 # it is, and with a 64-bit time_t), the ARMv5TE and MIPS32 builds under qemu
 # on those cores, the clock tests under ThreadSanitizer, and each fuzz target
 # for a short while; then the product alone in C++14, and the host suite
-# with clang 13. DBA_JOBS=N caps the parallel jobs. Nothing it runs may set
+# with clang 13 and 14. DBA_JOBS=N caps the parallel jobs. Nothing it runs may set
 # the real clock: as root, every suite runs without CAP_SYS_TIME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh host armhf armel mipsel system
 
-# DBA_JOBS caps the build's and the tests' parallel jobs (default: every core).
-jobs=${DBA_JOBS:-$(nproc)}
-case "$jobs" in
-'' | *[!0-9]* | 0)
-    echo "test: DBA_JOBS must be a positive whole number, not '$jobs'" >&2
-    exit 2
-    ;;
-esac
+# DBA_JOBS caps the parallel jobs (default: every core).
+. scripts/jobs.sh test
 # Everything a test needs is installed above: a test that would skip for a
 # missing prerequisite (the emulated board's kernel, the host's sc_dump) fails.
 export DBA_REQUIRE_PREREQUISITES=1
